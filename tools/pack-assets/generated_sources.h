@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pack {
@@ -28,8 +29,9 @@ struct PackedTable {
 std::string gperf_input(const PackedTable& table);
 
 // The assembly file that embeds the blob; it names the blob's digest so that a
-// changed blob changes this file and the object is rebuilt.
-std::string assembly_source(const PackedTable& table, const std::filesystem::path& blob_path);
+// changed blob changes this file and the object is rebuilt. The blob is named bare
+// and found through the assembler's include path, so the file holds no folder.
+std::string assembly_source(const PackedTable& table, std::string_view blob_name);
 
 // The C++ source with the table record around the gperf lookup.
 std::string table_source(const PackedTable& table, const std::string& gperf_output);

@@ -5,8 +5,10 @@
 // Writes into <out>: assets.blob (every distinct Brotli stream), assets.S (embeds the
 // blob), assets_generated.cpp (the table record with its gperf lookup), and keeps
 // its stream cache in <out>/stream-cache.
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -49,16 +51,27 @@ bool ends_with(std::string_view s, std::string_view tail) {
   return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
-// Runs gperf directly, without a shell, so no path can be read as a command.
+// Runs gperf directly, without a shell, so no path can be read as a command. It reads
+// the keys from standard input and writes to standard output under the bare name
+// "gperf": its output then names no file and no folder (its command-line comment
+// holds only that name, and without an input file it writes no #line directives), so
+// builds in different folders generate the same source.
 std::expected<std::string, std::string> run_gperf(const fs::path& gperf, const fs::path& input, const fs::path& output) {
-  std::string prog = gperf.string(), out_flag = "--output-file=" + output.string(), in = input.string();
-  char* argv[] = {prog.data(), out_flag.data(), in.data(), nullptr};
-  pid_t pid = 0;
-  if (int rc = posix_spawn(&pid, prog.c_str(), nullptr, nullptr, argv, environ); rc != 0)
+  std::string prog = gperf.string(), name = "gperf";
+  char* argv[] = {name.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  if (int rc = posix_spawn_file_actions_init(&actions); rc != 0)
     return std::unexpected("cannot start gperf: " + std::string(std::strerror(rc)));
+  int rc = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+  if (rc == 0)
+    rc = posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  if (rc == 0) rc = posix_spawn(&pid, prog.c_str(), &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return std::unexpected("cannot start gperf: " + std::string(std::strerror(rc)));
   int status = 0;
   if (waitpid(pid, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return std::unexpected("gperf failed on " + in);
+    return std::unexpected("gperf failed on " + input.string());
   auto text = pack::read_whole_file(output);
   if (!text) return std::unexpected(text.error());
   return std::string(text->begin(), text->end());
@@ -157,8 +170,8 @@ std::expected<void, std::string> run(const Options& o) {
     gperf_out = std::move(*generated);
   }
 
-  const fs::path blob_path = fs::absolute(o.out / "assets.blob");
-  const std::string assembly = pack::assembly_source(table, blob_path);
+  const fs::path blob_path = o.out / "assets.blob";
+  const std::string assembly = pack::assembly_source(table, blob_path.filename().string());
   const std::string source = pack::table_source(table, gperf_out);
   auto as_bytes = [](const std::string& s) { return std::span(reinterpret_cast<const std::uint8_t*>(s.data()), s.size()); };
   if (auto r = pack::write_if_changed(blob_path, table.blob); !r) return r;

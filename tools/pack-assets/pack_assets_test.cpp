@@ -1,5 +1,5 @@
-// Checks of the packer: digests, the icon's PNG decoding against ImageMagick, and a
-// run over a small page folder.
+// Checks of the packer: digests, the icon's PNG decoding against ImageMagick, and
+// runs over a small page folder.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -51,6 +51,12 @@ fs::path scratch(const std::string& name) {
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
+}
+
+// The packer's command line; every path quoted, since the build folder may hold a blank.
+std::string pack_command(const fs::path& dist, const fs::path& out) {
+  return "'" + std::string(PACK_ASSETS_PROGRAM) + "' --dist '" + dist.string() + "' --out '" + out.string() +
+         "' --gperf '" + PACK_ASSETS_GPERF + "'";
 }
 
 std::string read_text(const fs::path& path) {
@@ -239,8 +245,7 @@ TEST(PackRun, SmallPageFolder) {
   write_file(dist / "Src-Icon" / "volume-on.svg", "<svg/>");
   write_file(dist / "Src-Icon" / "volume_on.svg", "<svg/>");
   write_file(dist / "源ノ明朝" / "f.txt", "");
-  const std::string command = std::string(PACK_ASSETS_PROGRAM) + " --dist '" + dist.string() + "' --out '" +
-                              out.string() + "' --gperf " + PACK_ASSETS_GPERF;
+  const std::string command = pack_command(dist, out);
 
   Outcome r = run(command);
   ASSERT_EQ(r.status, 0) << r.out;
@@ -270,8 +275,45 @@ TEST(PackRun, SmallPageFolder) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("bad.ico"), std::string::npos) << r.out;
 
-  r = run(std::string(PACK_ASSETS_PROGRAM) + " --dist '" + (root / "missing").string() + "' --out '" + out.string() +
-          "' --gperf " + PACK_ASSETS_GPERF);
+  r = run(pack_command(root / "missing", out));
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("page folder not found"), std::string::npos) << r.out;
+}
+
+TEST(PackRun, OutputIsTheSameWhereverTheFoldersLie) {
+  // Two checkouts built in folders of different names and depths must generate the
+  // same files, or no two builds of one commit can be compared.
+  const fs::path root = scratch("folders");
+  const fs::path places[] = {root / "a", root / "a much longer folder name" / "build" / "deeper"};
+  for (const fs::path& place : places) {
+    write_file(place / "dist" / "index.html", "<!doctype html><title>t</title>");
+    write_file(place / "dist" / "script.js", "1;");
+    write_file(place / "dist" / "Src-Icon" / "Icon.png", "png");
+    write_file(place / "dist" / "Src-Icon" / "icon.ico", "ico");
+    write_file(place / "dist" / "源ノ明朝" / "f.txt", "");
+    const Outcome r = run(pack_command(place / "dist", place / "out"));
+    ASSERT_EQ(r.status, 0) << place << ": " << r.out;
+  }
+
+  const auto listing = [](const fs::path& folder) {
+    std::vector<fs::path> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+      if (e.is_regular_file()) names.push_back(fs::relative(e.path(), folder));
+    std::ranges::sort(names);
+    return names;
+  };
+  const fs::path first = places[0] / "out", second = places[1] / "out";
+  const std::vector<fs::path> names = listing(first);
+  ASSERT_EQ(names, listing(second));
+  for (const char* expected : {"assets.S", "assets_generated.cpp", "assets.blob"})
+    EXPECT_NE(std::ranges::find(names, fs::path(expected)), names.end()) << expected;
+  for (const fs::path& name : names) {
+    const std::string a = read_text(first / name), b = read_text(second / name);
+    if (a == b) continue;
+    // Name the first line that differs; that is where the folder crept in.
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    const std::size_t line_start = a.rfind('\n', at) == std::string::npos ? 0 : a.rfind('\n', at) + 1;
+    ADD_FAILURE() << name << " differs: " << a.substr(line_start, a.find('\n', at) - line_start);
+  }
 }
