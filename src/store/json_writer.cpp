@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
+
+#include "shortest_numeral.h"
 
 namespace tovrik {
 
@@ -45,16 +46,7 @@ void JsonWriter::unsigned_integer(std::uint64_t value) {
   out_.append(buffer, end);
 }
 
-void JsonWriter::number(double value) {
-  // "-0" would read back as the integer zero and lose the sign.
-  if (value == 0.0 && std::signbit(value)) {
-    out_ += "-0.0";
-    return;
-  }
-  char buffer[32];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out_.append(buffer, end);
-}
+void JsonWriter::number(double value) { append_shortest_numeral(out_, value); }
 
 JsonWriter::ObjectMark JsonWriter::begin_object() {
   out_ += '{';

@@ -59,10 +59,78 @@ TEST(StoreLoadJson, ValuesAreWrittenAnew) {
       {"[0,-0,9223372036854775807,-9223372036854775808,18446744073709551615]",
        "[0,0,9223372036854775807,-9223372036854775808,18446744073709551615]"},
       {"[1.0,1.5,0.1,1e2,1E-7,2.50e+3,-0.0,1e-400,5e-324,1.7976931348623157e308]",
-       "[1,1.5,0.1,100,1e-07,2500,-0.0,0,5e-324,1.7976931348623157e+308]"},
-      {"[18446744073709551616,-9223372036854775809,123456789012345678901234567890]",
-       "[18446744073709551616,-9223372036854775808,1.2345678901234568e+29]"},
+       "[1,1.5,0.1,100,1e-7,2500,-0.0,0,5e-324,1.7976931348623157e308]"},
   });
+}
+
+// Every number that is not an integer token within 64 bits is written as the shortest
+// numeral of its double: plain digits from 1e-6 up to the 64-bit range, an unpadded
+// exponent without "+" elsewhere, and never as a plain integer that would read back as
+// an integer of another value.
+TEST(StoreLoadJson, NumbersTakeTheirShortestNumeral) {
+  struct Row {
+    std::string in, out;
+  };
+  const std::vector<Row> rows = {
+      // Integer tokens within the signed and the unsigned range stay as written.
+      {"18446744073709551615", "18446744073709551615"},
+      {"9223372036854775808", "9223372036854775808"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      // Beyond them the double is written, never as 20 plain digits.
+      {"18446744073709551616", "1.8446744073709552e19"},
+      {"18446744073709551615.0", "1.8446744073709552e19"},
+      {"-9223372036854775809", "-9.223372036854776e18"},
+      {"9223372036854775808.0", "9.223372036854776e18"},
+      {"12345678901234567890.0", "1.2345678901234567e19"},
+      {"123456789012345678901234567890", "1.2345678901234568e29"},
+      // A whole double that its shortest digits give exactly stays plain up to 64 bits.
+      {"1e19", "10000000000000000000"},
+      {"-1e18", "-1000000000000000000"},
+      {"9007199254740993.0", "9007199254740992"},
+      {"1e20", "1e20"},
+      {"1e21", "1e21"},
+      {"1e30", "1e30"},
+      {"-1E+30", "-1e30"},
+      {"9.999999999999999e20", "9.999999999999999e20"},
+      // Fractions: plain down to 1e-6, an exponent below.
+      {"0.0001", "0.0001"},
+      {"1e-6", "0.000001"},
+      {"-1.234e-6", "-0.000001234"},
+      {"1E-7", "1e-7"},
+      {"1.5e-07", "1.5e-7"},
+      {"1234.5e-10", "1.2345e-7"},
+      {"2.2250738585072014E-308", "2.2250738585072014e-308"},
+      {"4.9e-324", "5e-324"},
+      {"1.7976931348623157e+308", "1.7976931348623157e308"},
+      {"100.250", "100.25"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"123456.789e3", "123456789"},
+      // Zeros: the negative one keeps its sign through a second round.
+      {"0.0", "0"},
+      {"-0.0", "-0.0"},
+      {"-0e5", "-0.0"},
+      {"-1e-400", "-0.0"},
+      {"1e-400", "0"},
+  };
+  std::string file = "[";
+  for (const Row& row : rows) file += (file.size() > 1 ? "," : "") + row.in;
+  file += "]";
+  std::string loaded = load_course(file);
+  // A second round must give the same text.
+  EXPECT_EQ(load_course(loaded), loaded);
+  ASSERT_TRUE(loaded.starts_with("[") && loaded.ends_with("]")) << loaded;
+  std::vector<std::string> written;
+  std::string_view items = std::string_view(loaded).substr(1, loaded.size() - 2);
+  for (std::size_t start = 0;;) {
+    std::size_t comma = items.find(',', start);
+    written.emplace_back(items.substr(start, comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  ASSERT_EQ(written.size(), rows.size()) << loaded;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(written[i], rows[i].out) << "number " << rows[i].in;
+  }
 }
 
 TEST(StoreLoadJson, NestingLimit) {
