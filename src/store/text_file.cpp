@@ -27,13 +27,27 @@ std::unexpected<std::string> bad_form_or_size(const std::string& path) {
 std::expected<std::string, std::string> read_text_with_spare(const std::string& path,
                                                              std::uint64_t limit,
                                                              std::size_t spare) {
+  // Only a regular file has a length to check and an end that comes: a FIFO would block
+  // the open until a writer came, and a device may never end. What the path names is
+  // judged before the open, so that no device is opened, and again on the opened
+  // descriptor, which may be another file by then; the open does not wait for a writer.
+  auto refused = [limit](const struct stat& st) {
+    return !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit;
+  };
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return unreadable(path, system_error_text(errno));
-  if (S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+  if (refused(st)) return bad_form_or_size(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return unreadable(path, system_error_text(errno));
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return unreadable(path, system_error_text(err));
+  }
+  if (refused(st)) {
+    ::close(fd);
     return bad_form_or_size(path);
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return unreadable(path, system_error_text(errno));
 
   // Read to the end of the file but never beyond the limit: a file that grew after its
   // size was taken, or a device that reports none, cannot fill the memory. One byte more

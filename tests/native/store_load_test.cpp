@@ -278,6 +278,19 @@ TEST(StoreLoad, FirstFaultInFileOrderWins) {
   EXPECT_EQ(loaded.error(), dir + "/setting.iniを読めません: stream did not contain valid UTF-8");
 }
 
+TEST(StoreLoad, FifoInPlaceOfACourseFailsWithoutBlocking) {
+  TempFolder tmp;
+  std::string dir = tmp / "data";
+  ASSERT_TRUE(tovrik::ensure_default_files(dir));
+  std::filesystem::remove(dir + "/list_general.json");
+  ASSERT_EQ(::mkfifo((dir + "/list_general.json").c_str(), 0644), 0);
+  std::string answer = store_test::in_child(store_test::watchdog(10), [&] {
+    auto loaded = tovrik::load_data_from(dir);
+    return loaded ? std::string("loaded") : loaded.error();
+  });
+  EXPECT_EQ(answer, dir + "/list_general.jsonのファイル形式・サイズが不正です");
+}
+
 TEST(StoreLoad, FileNamedDataFailsTheLoad) {
   TempFolder tmp;
   write_file(tmp / "data", "");
