@@ -47,6 +47,8 @@ std::expected<void, std::string> read_text_into(const std::string& path, std::ui
     ::close(fd);
     return bad_form_or_size(path);
   }
+  // A regular file is read as any blocking read would read it.
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
   // Read to the end of the file but never beyond the limit: a file that grew after its
   // size was taken cannot fill the memory. One byte more than expected is asked for so
