@@ -1,12 +1,19 @@
-// Times typing_load_data (with the answer written as JSON) on four course files of 2 MiB
-// and a settings file of 64 KiB in the data folder beside this program, then has Node
-// parse and write the same four files, and prints both.
+// Times the load command's work (load_data_from and to_json, as the dispatcher runs them)
+// on four course files of 2 MiB and a setting.ini of 64 KiB, Node doing the same work on
+// the same files, and simdjson's bare parse of the four course texts, the floor of any
+// reader built on it. Prints the median and the best round of each side by side.
+//
+//   store_load_bench [rounds]      (30 by default)
+#include <simdjson.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,57 +53,91 @@ std::string make_settings(std::size_t size) {
   return text;
 }
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+struct Figures {
+  double median = 0;
+  double best = 0;
+};
+
+Figures time_rounds(int rounds, const std::function<void()>& round) {
+  for (int i = 0; i < 5; ++i) round();
+  std::vector<double> times;
+  for (int i = 0; i < rounds; ++i) {
+    auto start = std::chrono::steady_clock::now();
+    round();
+    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  std::sort(times.begin(), times.end());
+  return {times[times.size() / 2], times.front()};
+}
+
+[[noreturn]] void give_up(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  std::exit(1);
+}
+
+// Node's figures: {"median":…,"best":…,"length":…} from node_load.js.
+Figures run_node(const std::string& dir, int rounds, std::size_t& length) {
+  std::string command = std::string("'") + TOVRIK_NODE + "' '" + TOVRIK_NODE_SCRIPT + "' '" + dir +
+                        "' " + std::to_string(rounds);
+  for (std::string_view name : tovrik::course_file_names) command += " " + std::string(name);
+  std::FILE* node = ::popen(command.c_str(), "r");
+  char line[256] = {0};
+  if (node == nullptr || std::fgets(line, sizeof line, node) == nullptr) give_up("Node could not be run: " + command);
+  ::pclose(node);
+  Figures f;
+  if (std::sscanf(line, "{\"median\":%lf,\"best\":%lf,\"length\":%zu}", &f.median, &f.best, &length) != 3) {
+    give_up(std::string("unexpected answer from Node: ") + line);
+  }
+  return f;
 }
 
 }  // namespace
 
-int main() {
-  auto dir = tovrik::data_dir();
-  if (!dir) {
-    std::fprintf(stderr, "%s\n", dir.error().c_str());
-    return 1;
-  }
-  std::filesystem::create_directories(*dir);
-  std::vector<std::string> paths;
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  auto found = tovrik::data_dir();
+  if (!found) give_up(found.error());
+  const std::string dir = *found;
+  std::filesystem::create_directories(dir);
+  std::vector<std::string> courses;
   for (std::size_t i = 0; i < tovrik::course_file_names.size(); ++i) {
-    std::string path = *dir + "/" + std::string(tovrik::course_file_names[i]);
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << make_course(tovrik::course_size_limit, int(i));
-    paths.push_back(path);
+    courses.push_back(make_course(tovrik::course_size_limit, int(i)));
+    std::ofstream(dir + "/" + std::string(tovrik::course_file_names[i]), std::ios::binary | std::ios::trunc)
+        << courses.back();
   }
-  std::ofstream(*dir + "/setting.ini", std::ios::binary | std::ios::trunc)
+  std::ofstream(dir + "/setting.ini", std::ios::binary | std::ios::trunc)
       << make_settings(tovrik::settings_size_limit);
 
-  std::size_t answer_size = 0;
-  auto run_once = [&] {
-    auto loaded = tovrik::typing_load_data();
-    if (!loaded) {
-      std::fprintf(stderr, "%s\n", loaded.error().c_str());
-      std::exit(1);
-    }
-    answer_size = tovrik::to_json(*loaded).size();
-  };
-  for (int i = 0; i < 5; ++i) run_once();
-  std::vector<double> times;
-  for (int i = 0; i < 30; ++i) {
-    auto start = std::chrono::steady_clock::now();
-    run_once();
-    times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-  }
-  std::printf("typing_load_data + to_json, 4 x 2 MiB + 64 KiB (answer %zu bytes): median %.2f ms, best %.2f ms\n",
-              answer_size, median(times), *std::min_element(times.begin(), times.end()));
+  std::size_t ours_length = 0;
+  const Figures ours = time_rounds(rounds, [&] {
+    auto loaded = tovrik::load_data_from(dir);
+    if (!loaded) give_up(loaded.error());
+    ours_length = tovrik::to_json(*loaded).size();
+  });
 
-  std::string command = std::string("'") + TOVRIK_NODE + "' '" + TOVRIK_NODE_SCRIPT + "'";
-  for (const std::string& p : paths) command += " '" + p + "'";
-  std::FILE* node = ::popen(command.c_str(), "r");
-  char line[256] = {0};
-  if (node == nullptr || std::fgets(line, sizeof line, node) == nullptr) {
-    std::fprintf(stderr, "Node could not be run: %s\n", command.c_str());
-    return 1;
-  }
-  ::pclose(node);
-  std::printf("node JSON.parse + JSON.stringify of the same 4 files (ms): %s", line);
+  std::vector<simdjson::padded_string> texts;
+  for (const std::string& course : courses) texts.emplace_back(course);
+  simdjson::dom::parser parser;
+  const Figures floor = time_rounds(rounds, [&] {
+    for (const simdjson::padded_string& text : texts) {
+      simdjson::dom::element root;
+      if (parser.parse(text).get(root) != simdjson::SUCCESS) give_up("simdjson refused a course");
+    }
+  });
+
+  std::size_t node_length = 0;
+  const Figures node = run_node(dir, rounds, node_length);
+
+  const std::string title = "load of 4 x 2 MiB courses + 64 KiB setting.ini, " + std::to_string(rounds) + " rounds";
+  std::printf("%-72s %9s %9s\n", title.c_str(), "median ms", "best ms");
+  auto row = [](const std::string& label, const Figures& f) {
+    std::printf("  %-70s %9.2f %9.2f\n", label.c_str(), f.median, f.best);
+  };
+  const std::string ours_label = "ours:  load_data_from + to_json (answer " + std::to_string(ours_length) + " bytes)";
+  const std::string node_label = "node:  read 5, parse 4, build the answer, stringify (" + std::to_string(node_length) + " bytes)";
+  row(ours_label, ours);
+  row(node_label, node);
+  row("floor: simdjson's parse of the four course texts", floor);
+  std::printf("  ours / node %.2f, ours / floor %.2f (medians)\n", ours.median / node.median, ours.median / floor.median);
   return 0;
 }

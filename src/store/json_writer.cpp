@@ -2,19 +2,49 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "shortest_numeral.h"
 
 namespace tovrik {
+
+namespace {
+
+// True if any of the eight bytes is a control character, '"' or '\\'. A byte from 0x80 up
+// (part of a UTF-8 sequence) never counts.
+bool needs_escape(std::uint64_t eight) {
+  constexpr std::uint64_t ones = 0x0101010101010101, highs = 0x8080808080808080;
+  auto zero_byte = [](std::uint64_t x) { return (x - ones) & ~x & highs; };
+  const std::uint64_t control = (eight - 0x20 * ones) & ~eight & highs;
+  return (control | zero_byte(eight ^ ('"' * ones)) | zero_byte(eight ^ ('\\' * ones))) != 0;
+}
+
+bool needs_escape(unsigned char c) { return c < 0x20 || c == '"' || c == '\\'; }
+
+// The length of the run from `from` on that needs no escape.
+std::size_t plain_run(std::string_view s, std::size_t from) {
+  std::size_t i = from;
+  for (; i + 8 <= s.size(); i += 8) {
+    std::uint64_t eight;
+    std::memcpy(&eight, s.data() + i, 8);
+    if (needs_escape(eight)) break;
+  }
+  while (i < s.size() && !needs_escape(static_cast<unsigned char>(s[i]))) ++i;
+  return i - from;
+}
+
+}  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
   static constexpr char hex[] = "0123456789abcdef";
   out += '"';
-  std::size_t plain = 0;  // start of the run not yet copied
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
-    out.append(s.data() + plain, i - plain);
-    plain = i + 1;
+  for (std::size_t i = 0;;) {
+    const std::size_t run = plain_run(s, i);
+    out.append(s.data() + i, run);
+    i += run;
+    if (i == s.size()) break;
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -29,8 +59,21 @@ void append_json_string(std::string& out, std::string_view s) {
         out += hex[c & 0xF];
     }
   }
-  out.append(s.data() + plain, s.size() - plain);
   out += '"';
+}
+
+std::size_t json_string_size(std::string_view s) {
+  std::size_t size = 2;
+  for (std::size_t i = 0;;) {
+    const std::size_t run = plain_run(s, i);
+    size += run;
+    i += run;
+    if (i == s.size()) return size;
+    const unsigned char c = static_cast<unsigned char>(s[i++]);
+    const bool short_form = c == '"' || c == '\\' || c == '\b' || c == '\f' || c == '\n' ||
+                            c == '\r' || c == '\t';
+    size += short_form ? 2 : 6;
+  }
 }
 
 void JsonWriter::integer(std::int64_t value) {
@@ -45,16 +88,7 @@ void JsonWriter::unsigned_integer(std::uint64_t value) {
   out_.append(buffer, end);
 }
 
-void JsonWriter::number(double value) {
-  // "-0" would read back as the integer zero and lose the sign.
-  if (value == 0.0 && std::signbit(value)) {
-    out_ += "-0.0";
-    return;
-  }
-  char buffer[32];
-  auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
-  out_.append(buffer, end);
-}
+void JsonWriter::number(double value) { append_shortest_numeral(out_, value); }
 
 JsonWriter::ObjectMark JsonWriter::begin_object() {
   out_ += '{';

@@ -13,6 +13,8 @@ namespace tovrik {
 
 // Appends `s` as a JSON string.
 void append_json_string(std::string& out, std::string_view s);
+// The number of bytes append_json_string appends for `s`.
+std::size_t json_string_size(std::string_view s);
 
 class JsonWriter {
  public:

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,18 +46,21 @@ std::expected<std::string, std::string> read_text_limited(const std::string& pat
 // The native check of a settings text; answers the first fault's message.
 std::expected<void, std::string> validate_settings_text(std::string_view text);
 
+class JsonDocument;  // a parsed JSON value (json_document.h)
+
 struct CourseEntry {
   std::string file;
-  std::string course;  // the file's value, written anew as compact JSON text
+  std::shared_ptr<const JsonDocument> course;  // the file's value as parsed
 };
 
 struct LoadedData {
-  std::string course;  // compact JSON text: a copy of courses[0].course
+  std::shared_ptr<const JsonDocument> course;  // the value of courses[0], shared
   std::vector<CourseEntry> courses;
   std::string settingsText;
 };
 
-// The answer of the command typing_load_data as compact JSON text.
+// The answer of the command typing_load_data as compact JSON text. Each course is written
+// once, straight into the answer.
 std::string to_json(const LoadedData& data);
 
 // The command typing_load_data: all course files and the settings text of data_dir().

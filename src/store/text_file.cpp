@@ -24,59 +24,83 @@ std::unexpected<std::string> bad_form_or_size(const std::string& path) {
 
 }  // namespace
 
-std::expected<std::string, std::string> read_text_with_spare(const std::string& path,
-                                                             std::uint64_t limit,
-                                                             std::size_t spare) {
+std::expected<void, std::string> read_text_into(const std::string& path, std::uint64_t limit,
+                                                std::size_t spare, std::string& text) {
+  // Only a regular file has a length to check and an end that comes: a FIFO would block
+  // the open until a writer came, and a device may never end. What the path names is
+  // judged before the open, so that no device is opened, and again on the opened
+  // descriptor, which may be another file by then; the open does not wait for a writer.
+  auto refused = [limit](const struct stat& st) {
+    return !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit;
+  };
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return unreadable(path, system_error_text(errno));
-  if (S_ISDIR(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > limit) {
+  if (refused(st)) return bad_form_or_size(path);
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return unreadable(path, system_error_text(errno));
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return unreadable(path, system_error_text(err));
+  }
+  if (refused(st)) {
+    ::close(fd);
     return bad_form_or_size(path);
   }
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return unreadable(path, system_error_text(errno));
+  // A regular file is read as any blocking read would read it.
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 
   // Read to the end of the file but never beyond the limit: a file that grew after its
-  // size was taken, or a device that reports none, cannot fill the memory. One byte more
-  // than expected is asked for so that growth shows.
+  // size was taken cannot fill the memory. One byte more than expected is asked for so
+  // that growth shows. The bytes go straight into the string, which is not cleared first.
   const std::size_t cap = limit >= SIZE_MAX - spare - 1 ? SIZE_MAX - spare - 1
                                                         : static_cast<std::size_t>(limit) + 1;
-  std::string text;
-  text.reserve(static_cast<std::size_t>(st.st_size) + 1 + spare);
-  text.resize(static_cast<std::size_t>(st.st_size) + 1);
+  std::size_t size = static_cast<std::size_t>(st.st_size) + 1;
+  text.clear();
+  text.reserve(size + spare);
   std::size_t filled = 0;
   int err = 0;
+  bool at_end = false;
   bool too_long = false;
   for (;;) {
-    if (filled == text.size()) {
-      if (filled >= cap) {
-        too_long = true;
-        break;
+    text.resize_and_overwrite(size, [&](char* p, std::size_t n) {
+      while (filled < n) {
+        ssize_t got = ::read(fd, p + filled, n - filled);
+        if (got < 0) {
+          if (errno == EINTR) continue;
+          err = errno;
+          break;
+        }
+        if (got == 0) {
+          at_end = true;
+          break;
+        }
+        filled += static_cast<std::size_t>(got);
       }
-      text.resize(std::min(cap, std::max<std::size_t>(2 * filled, 4096)));
-    }
-    ssize_t n = ::read(fd, text.data() + filled, text.size() - filled);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
+      return filled;
+    });
+    if (err != 0 || at_end) break;
+    if (filled >= cap) {
+      too_long = true;
       break;
     }
-    if (n == 0) break;
-    filled += static_cast<std::size_t>(n);
+    size = std::min(cap, std::max<std::size_t>(2 * filled, 4096));
   }
   ::close(fd);
   if (err != 0) return unreadable(path, system_error_text(err));
   if (too_long) return bad_form_or_size(path);
-  text.resize(filled);
   if (text.capacity() < filled + spare) text.reserve(filled + spare);
   if (!simdjson::validate_utf8(text.data(), text.size())) {
     return unreadable(path, "stream did not contain valid UTF-8");
   }
-  return text;
+  return {};
 }
 
 std::expected<std::string, std::string> read_text_limited(const std::string& path,
                                                           std::uint64_t limit) {
-  return read_text_with_spare(path, limit, 0);
+  std::string text;
+  if (auto read = read_text_into(path, limit, 0, text); !read) return std::unexpected(read.error());
+  return text;
 }
 
 }  // namespace tovrik

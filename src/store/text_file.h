@@ -8,10 +8,10 @@
 
 namespace tovrik {
 
-// read_text_limited with `spare` bytes of capacity left behind the text, so that a
-// parser that reads ahead in blocks can take the string as it is.
-std::expected<std::string, std::string> read_text_with_spare(const std::string& path,
-                                                             std::uint64_t limit,
-                                                             std::size_t spare);
+// read_text_limited into `text`, whose memory is used again, with at least `spare` bytes
+// of capacity left behind the text, so that a parser that reads ahead in blocks can take
+// the string as it is.
+std::expected<void, std::string> read_text_into(const std::string& path, std::uint64_t limit,
+                                                std::size_t spare, std::string& text);
 
 }  // namespace tovrik

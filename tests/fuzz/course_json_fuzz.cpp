@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "json_careful_reader.h"
-#include "json_rewrite.h"
+#include "json_document.h"
 #include "json_writer.h"
 
 namespace {
@@ -28,10 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   // The load reads only valid UTF-8.
   if (!simdjson::validate_utf8(text.data(), text.size())) return 0;
-  static tovrik::JsonRewriter rewriter;
+  static tovrik::JsonReader reader;
 
   std::string first;
-  auto fault = rewriter.rewrite(text, text.size(), first);
+  std::shared_ptr<const tovrik::JsonDocument> document;
+  auto fault = reader.read(text, text.size(), document);
+  if (!fault) document->write(first);
 
   std::string careful;
   tovrik::JsonWriter writer(careful);
@@ -42,13 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (fault) {
     if (*fault != *careful_fault) fail("different fault texts", *fault, *careful_fault);
-    if (!first.empty()) fail("output left behind a fault", first, "");
     return 0;
   }
   if (first != careful) fail("fast and careful path write differently", first, careful);
 
+  std::shared_ptr<const tovrik::JsonDocument> again;
+  if (auto again_fault = reader.read(first, first.size(), again)) {
+    fail("written text does not read again", first, *again_fault);
+  }
   std::string second;
-  if (auto again = rewriter.rewrite(first, first.size(), second)) fail("written text does not read again", first, *again);
+  again->write(second);
   if (second != first) fail("second round changed the text", first, second);
   return 0;
 }

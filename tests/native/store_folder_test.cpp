@@ -153,4 +153,21 @@ TEST(StoreReadText, Failures) {
   }
 }
 
+// Only regular files are read: a FIFO would block the open (and with it the window) for
+// ever, and a device has no length to check. Each read runs in a child with a watchdog.
+TEST(StoreReadText, RefusesWhatIsNoRegularFile) {
+  TempFolder tmp;
+  ASSERT_EQ(::mkfifo((tmp / "fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink(tmp / "fifo", tmp / "link-to-fifo");
+  std::filesystem::create_symlink("/dev/zero", tmp / "link-to-zero");
+  std::filesystem::create_symlink("/dev/null", tmp / "link-to-null");
+  for (std::string name : {"fifo", "link-to-fifo", "link-to-zero", "link-to-null"}) {
+    std::string answer = store_test::in_child(store_test::watchdog(10), [&] {
+      auto read = tovrik::read_text_limited(tmp / name, 65'536);
+      return read ? "read " + std::to_string(read->size()) + " bytes" : read.error();
+    });
+    EXPECT_EQ(answer, (tmp / name) + "のファイル形式・サイズが不正です") << name;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The load command on a data folder: course JSON written anew, failures in file order.
 #include <gtest/gtest.h>
 
+#include "json_document.h"
 #include "store.h"
 #include "store_test_support.h"
 
@@ -12,6 +13,13 @@ using store_test::write_file;
 
 const std::string bom = "\xEF\xBB\xBF";
 
+// A loaded course's value as the answer writes it.
+std::string text_of(const std::shared_ptr<const tovrik::JsonDocument>& course) {
+  std::string out;
+  if (course) course->write(out);
+  return out;
+}
+
 // A data folder holding the defaults, with "list_type.json" replaced by `text`; answers
 // the first course as loaded, or "ERROR: " and the command's message.
 std::string load_course(const std::string& text) {
@@ -22,7 +30,7 @@ std::string load_course(const std::string& text) {
   auto loaded = tovrik::load_data_from(dir);
   if (!loaded) return "ERROR: " + loaded.error();
   EXPECT_EQ(loaded->course, loaded->courses[0].course);
-  return loaded->courses[0].course;
+  return text_of(loaded->courses[0].course);
 }
 
 struct Case {
@@ -54,15 +62,86 @@ TEST(StoreLoadJson, ValuesAreWrittenAnew) {
       // Escapes resolved; only the quotation mark, backslash and controls escaped again.
       {R"(["\u0041\/\u3042\ud83d\ude00", "q\"b\\s", "\b\f\n\r\t\u0001\u001f\u007f"])",
        "[\"A/\xE3\x81\x82\xF0\x9F\x98\x80\",\"q\\\"b\\\\s\",\"\\b\\f\\n\\r\\t\\u0001\\u001f\x7F\"]"},
+      // Escapes beyond the first eight bytes of a long string, among UTF-8 sequences.
+      {R"(["0123456789abcdef\"0123456789\u001f\u3042\u3042\u3042\\x\u007f\n"])",
+       "[\"0123456789abcdef\\\"0123456789\\u001f\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82\\\\x\x7F\\n\"]"},
       {"\"\xE3\x82\xBB\xE3\x83\xAB\xE3\x83\xB4\xE2\x80\xA8\"", "\"\xE3\x82\xBB\xE3\x83\xAB\xE3\x83\xB4\xE2\x80\xA8\""},
       // Integers within 64 bits stay integers; other numbers take their shortest form.
       {"[0,-0,9223372036854775807,-9223372036854775808,18446744073709551615]",
        "[0,0,9223372036854775807,-9223372036854775808,18446744073709551615]"},
       {"[1.0,1.5,0.1,1e2,1E-7,2.50e+3,-0.0,1e-400,5e-324,1.7976931348623157e308]",
-       "[1,1.5,0.1,100,1e-07,2500,-0.0,0,5e-324,1.7976931348623157e+308]"},
-      {"[18446744073709551616,-9223372036854775809,123456789012345678901234567890]",
-       "[18446744073709551616,-9223372036854775808,1.2345678901234568e+29]"},
+       "[1,1.5,0.1,100,1e-7,2500,-0.0,0,5e-324,1.7976931348623157e308]"},
   });
+}
+
+// Every number that is not an integer token within 64 bits is written as the shortest
+// numeral of its double: plain digits from 1e-6 up to the 64-bit range, an unpadded
+// exponent without "+" elsewhere, and never as a plain integer that would read back as
+// an integer of another value.
+TEST(StoreLoadJson, NumbersTakeTheirShortestNumeral) {
+  struct Row {
+    std::string in, out;
+  };
+  const std::vector<Row> rows = {
+      // Integer tokens within the signed and the unsigned range stay as written.
+      {"18446744073709551615", "18446744073709551615"},
+      {"9223372036854775808", "9223372036854775808"},
+      {"-9223372036854775808", "-9223372036854775808"},
+      // Beyond them the double is written, never as 20 plain digits.
+      {"18446744073709551616", "1.8446744073709552e19"},
+      {"18446744073709551615.0", "1.8446744073709552e19"},
+      {"-9223372036854775809", "-9.223372036854776e18"},
+      {"9223372036854775808.0", "9.223372036854776e18"},
+      {"12345678901234567890.0", "1.2345678901234567e19"},
+      {"123456789012345678901234567890", "1.2345678901234568e29"},
+      // A whole double that its shortest digits give exactly stays plain up to 64 bits.
+      {"1e19", "10000000000000000000"},
+      {"-1e18", "-1000000000000000000"},
+      {"9007199254740993.0", "9007199254740992"},
+      {"1e20", "1e20"},
+      {"1e21", "1e21"},
+      {"1e30", "1e30"},
+      {"-1E+30", "-1e30"},
+      {"9.999999999999999e20", "9.999999999999999e20"},
+      // Fractions: plain down to 1e-6, an exponent below.
+      {"0.0001", "0.0001"},
+      {"1e-6", "0.000001"},
+      {"-1.234e-6", "-0.000001234"},
+      {"1E-7", "1e-7"},
+      {"1.5e-07", "1.5e-7"},
+      {"1234.5e-10", "1.2345e-7"},
+      {"2.2250738585072014E-308", "2.2250738585072014e-308"},
+      {"4.9e-324", "5e-324"},
+      {"1.7976931348623157e+308", "1.7976931348623157e308"},
+      {"100.250", "100.25"},
+      {"0.30000000000000004", "0.30000000000000004"},
+      {"123456.789e3", "123456789"},
+      // Zeros: the negative one keeps its sign through a second round.
+      {"0.0", "0"},
+      {"-0.0", "-0.0"},
+      {"-0e5", "-0.0"},
+      {"-1e-400", "-0.0"},
+      {"1e-400", "0"},
+  };
+  std::string file = "[";
+  for (const Row& row : rows) file += (file.size() > 1 ? "," : "") + row.in;
+  file += "]";
+  std::string loaded = load_course(file);
+  // A second round must give the same text.
+  EXPECT_EQ(load_course(loaded), loaded);
+  ASSERT_TRUE(loaded.starts_with("[") && loaded.ends_with("]")) << loaded;
+  std::vector<std::string> written;
+  std::string_view items = std::string_view(loaded).substr(1, loaded.size() - 2);
+  for (std::size_t start = 0;;) {
+    std::size_t comma = items.find(',', start);
+    written.emplace_back(items.substr(start, comma - start));
+    if (comma == std::string_view::npos) break;
+    start = comma + 1;
+  }
+  ASSERT_EQ(written.size(), rows.size()) << loaded;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(written[i], rows[i].out) << "number " << rows[i].in;
+  }
 }
 
 TEST(StoreLoadJson, NestingLimit) {
@@ -122,34 +201,62 @@ TEST(StoreLoad, FirstStartAnswersTheShippedFiles) {
   ASSERT_EQ(loaded->courses.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(loaded->courses[i].file, tovrik::course_file_names[i]);
-    const std::string& json = loaded->courses[i].course;
+    const std::string json = text_of(loaded->courses[i].course);
     // Sorted top-level keys: allowRetry comes first, timer last.
     EXPECT_TRUE(json.starts_with("{\"allowRetry\":true,\"id\":\"tovrik-")) << json.substr(0, 80);
     EXPECT_NE(json.find("\"schemaVersion\":1,\"timer\":{\"answerBonusSeconds\":5,\"limitSeconds\":15,\"mode\":\"normal\"},\"title\":"),
               std::string::npos);
     EXPECT_EQ(json.find('\n'), std::string::npos);
   }
-  EXPECT_NE(loaded->courses[0].course.find("{\"id\":\"001\",\"reading\":\"ようこそ\",\"segments\":"),
+  EXPECT_NE(text_of(loaded->courses[0].course).find("{\"id\":\"001\",\"reading\":\"ようこそ\",\"segments\":"),
             std::string::npos);
   EXPECT_EQ(loaded->course, loaded->courses[0].course);
   EXPECT_TRUE(loaded->settingsText == tovrik::default_files[4].content);
   EXPECT_EQ(store_test::list_folder(dir).size(), 5u);
 
   std::string json = tovrik::to_json(*loaded);
-  std::string head = "{\"course\":" + loaded->course + ",\"courses\":[{\"file\":\"list_type.json\",\"course\":";
+  std::string head = "{\"course\":" + text_of(loaded->course) + ",\"courses\":[{\"file\":\"list_type.json\",\"course\":";
   EXPECT_TRUE(json.starts_with(head));
   EXPECT_TRUE(json.ends_with("}],\"settingsText\":\"; 音量と出題の既定値。音量は0～2（0～200%）。\\n[audio]\\nbgm_volume=0.1\\n"
                              "effect_volume=1\\nkey_volume=2\\n\\n[game]\\ncourse_file=list_general.json\\n"
                              "study_mode=memorize\\nrandom=true\\nquestion_count=10\\n\"}"));
 }
 
+// The whole answer for a data folder holding these four course files and settings text.
+std::string answer_for(const std::vector<std::string>& courses, const std::string& settings) {
+  TempFolder tmp;
+  std::string dir = tmp / "data";
+  EXPECT_TRUE(tovrik::ensure_default_files(dir));
+  for (std::size_t i = 0; i < 4; ++i) write_file(dir + "/" + std::string(tovrik::course_file_names[i]), courses[i]);
+  write_file(dir + "/setting.ini", settings);
+  auto loaded = tovrik::load_data_from(dir);
+  return loaded ? tovrik::to_json(*loaded) : "ERROR: " + loaded.error();
+}
+
 TEST(StoreLoad, AnswerWrapsEntriesInItsOwnKeyOrder) {
-  tovrik::LoadedData data{"[1]", {{"list_type.json", "[1]"}, {"list_it.json", "{\"a\":null}"}},
-                          "\xEF\xBB\xBF[game]\r\n\"q\"\\\t\x01"};
-  EXPECT_EQ(tovrik::to_json(data),
+  EXPECT_EQ(answer_for({"[1]", "{\"b\":2,\"a\":null}", "\"\\u00e9\"", "-0.0"},
+                       "\xEF\xBB\xBF[game]\r\n\"q\"\\\t\x01\x7f"),
             "{\"course\":[1],\"courses\":[{\"file\":\"list_type.json\",\"course\":[1]},"
-            "{\"file\":\"list_it.json\",\"course\":{\"a\":null}}],"
-            "\"settingsText\":\"\xEF\xBB\xBF[game]\\r\\n\\\"q\\\"\\\\\\t\\u0001\"}");
+            "{\"file\":\"list_general.json\",\"course\":{\"a\":null,\"b\":2}},"
+            "{\"file\":\"list_it.json\",\"course\":\"\xC3\xA9\"},"
+            "{\"file\":\"list_semiconductor.json\",\"course\":-0.0}],"
+            "\"settingsText\":\"\xEF\xBB\xBF[game]\\r\\n\\\"q\\\"\\\\\\t\\u0001\x7f\"}");
+}
+
+// The answer is sized from the files; a course whose numbers grow when written (1e19 is
+// written in its 20 digits) outgrows that, also while the first course is copied.
+TEST(StoreLoad, CoursesThatGrowWhenWrittenStayWhole) {
+  std::string file = "[1e19", written = "[10000000000000000000";
+  for (int i = 0; i < 3000; ++i) {
+    file += ",1e19";
+    written += ",10000000000000000000";
+  }
+  file += "]";
+  written += "]";
+  EXPECT_TRUE(answer_for({file, "[]", "[]", "[]"}, "") ==
+              "{\"course\":" + written + ",\"courses\":[{\"file\":\"list_type.json\",\"course\":" + written +
+                  "},{\"file\":\"list_general.json\",\"course\":[]},{\"file\":\"list_it.json\",\"course\":[]},"
+                  "{\"file\":\"list_semiconductor.json\",\"course\":[]}],\"settingsText\":\"\"}");
 }
 
 TEST(StoreLoad, SettingsTextAndSizes) {
@@ -165,7 +272,7 @@ TEST(StoreLoad, SettingsTextAndSizes) {
   auto loaded = tovrik::load_data_from(dir);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->settingsText, settings);
-  EXPECT_EQ(loaded->courses[1].course, course);
+  EXPECT_EQ(text_of(loaded->courses[1].course), course);
 
   write_file(dir + "/list_general.json", course + std::string(2'097'153 - course.size(), '\n'));
   loaded = tovrik::load_data_from(dir);
@@ -208,6 +315,19 @@ TEST(StoreLoad, FirstFaultInFileOrderWins) {
   loaded = tovrik::load_data_from(dir);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), dir + "/setting.iniを読めません: stream did not contain valid UTF-8");
+}
+
+TEST(StoreLoad, FifoInPlaceOfACourseFailsWithoutBlocking) {
+  TempFolder tmp;
+  std::string dir = tmp / "data";
+  ASSERT_TRUE(tovrik::ensure_default_files(dir));
+  std::filesystem::remove(dir + "/list_general.json");
+  ASSERT_EQ(::mkfifo((dir + "/list_general.json").c_str(), 0644), 0);
+  std::string answer = store_test::in_child(store_test::watchdog(10), [&] {
+    auto loaded = tovrik::load_data_from(dir);
+    return loaded ? std::string("loaded") : loaded.error();
+  });
+  EXPECT_EQ(answer, dir + "/list_general.jsonのファイル形式・サイズが不正です");
 }
 
 TEST(StoreLoad, FileNamedDataFailsTheLoad) {

@@ -102,7 +102,14 @@ inline std::string in_child(const std::function<void()>& setup,
   ::close(pipe_fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
+  if (WIFSIGNALED(status)) answer += "<child ended by signal " + std::to_string(WTERMSIG(status)) + ">";
   return answer;
+}
+
+// A `setup` for in_child that ends a child still running after `seconds`, so that a body
+// that would block for ever fails its test instead of hanging the suite.
+inline std::function<void()> watchdog(unsigned seconds) {
+  return [seconds] { ::alarm(seconds); };
 }
 
 // Takes away the right to write where the owner of a folder has not granted it: as root
