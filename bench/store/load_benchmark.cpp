@@ -125,6 +125,15 @@ int main(int argc, char** argv) {
     }
   });
 
+  // A load starts with no parser, so its own floor also pays for the parser's buffers.
+  const Figures cold_floor = time_rounds(rounds, [&] {
+    simdjson::dom::parser fresh;
+    for (const simdjson::padded_string& text : texts) {
+      simdjson::dom::element root;
+      if (fresh.parse(text).get(root) != simdjson::SUCCESS) give_up("simdjson refused a course");
+    }
+  });
+
   std::size_t node_length = 0;
   const Figures node = run_node(dir, rounds, node_length);
 
@@ -137,7 +146,9 @@ int main(int argc, char** argv) {
   const std::string node_label = "node:  read 5, parse 4, build the answer, stringify (" + std::to_string(node_length) + " bytes)";
   row(ours_label, ours);
   row(node_label, node);
-  row("floor: simdjson's parse of the four course texts", floor);
-  std::printf("  ours / node %.2f, ours / floor %.2f (medians)\n", ours.median / node.median, ours.median / floor.median);
+  row("floor: simdjson's parse of the four course texts, warm parser", floor);
+  row("floor: the same parse with a fresh parser, as one load has", cold_floor);
+  std::printf("  ours / node %.2f, ours / warm floor %.2f, ours / fresh floor %.2f (medians)\n", ours.median / node.median,
+              ours.median / floor.median, ours.median / cold_floor.median);
   return 0;
 }
