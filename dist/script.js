@@ -150,6 +150,14 @@
       return this.controller.signal;
     },
 
+    // A field that stops taking input cuts its composition short, and the browser
+    // need not tell with a compositionend; a composing flag left set would keep the
+    // next screen's Enter from ever running a command.
+    lockInput() {
+      this.composing = false;
+      TovrikView.disable();
+    },
+
     async init() {
       TovrikView.disable();
       const splash = byId('boot_window');
@@ -249,7 +257,7 @@
     },
 
     async shutter(total, swap) {
-      TovrikView.disable();
+      this.lockInput();
       TovrikView.startCover();
       await this.wait(total - TovrikView.REVEAL_MS);
       swap();
@@ -324,7 +332,7 @@
 
     async showQuestion(first = false) {
       this.state = 'preparing';
-      TovrikView.disable();
+      this.lockInput();
       TovrikView.info('');
 
       const lesson = this.session.lesson;
@@ -435,6 +443,7 @@
       const explain = lesson.detail !== '' && !this.isMemorize();
 
       const field = TovrikView.input();
+      this.composing = false;
       field.readOnly = true;
       field.style.pointerEvents = 'none';
       TovrikView.counters(session);
@@ -468,7 +477,7 @@
 
       if (session.next(this.now())) {
         if (explain) this.sound(TypingAudio.bgm(this.gameBgm));
-        TovrikView.disable();
+        this.lockInput();
         TovrikView.hideTopic();
         await TovrikTasks.erase(byId('game_typing_topic_text02'), 30, this.signal());
         await this.wait(1000);
@@ -489,7 +498,7 @@
       this.sound(TypingAudio.stopBgm());
       this.sound(TypingAudio.effect('save'));
       TovrikView.counters(summary);
-      TovrikView.disable();
+      this.lockInput();
       TovrikView.info('');
 
       await this.wait(500);

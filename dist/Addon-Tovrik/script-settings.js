@@ -151,6 +151,7 @@
       byId('settings_error').textContent = '';
 
       app.state = 'settings';
+      app.composing = false;
       TovrikView.disable();
       this.preview();
 

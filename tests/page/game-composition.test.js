@@ -90,3 +90,26 @@ test('the Enter that commits a composition runs no command on the title, the exp
     await game.close();
   }
 });
+
+test('a time-out in the middle of a composition leaves the result screen taking commands', async () => {
+  const game = await openGame({
+    courses: {
+      'list_general.json': course('g', '変換中', [lesson('1', '寿司', 'すし')], { timer: { limitSeconds: 2 } }),
+    },
+  });
+  try {
+    await game.startGame();
+    const cdp = await game.page.context().newCDPSession(game.page);
+    await game.page.focus('#title_inputForm');
+    await cdp.send('Input.imeSetComposition', { text: 'す', selectionStart: 1, selectionEnd: 1 });
+    await game.page.clock.runFor(10);
+    assert.equal(await game.page.evaluate(() => TovrikApp.composing), true);
+
+    await game.untilState('result');
+    await game.command('Exit');
+    assert.equal(await game.state(), 'exiting', 'Exit after a composition cut by the time-out');
+    assert.deepEqual(game.errors, []);
+  } finally {
+    await game.close();
+  }
+});
