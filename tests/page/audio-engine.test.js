@@ -389,6 +389,34 @@ test('previews play without prepare; their checks', async () => {
   await page.close();
 });
 
+test('preview clicks asked for before their sound has loaded all start', async () => {
+  const page = await openEngine(h, { clock: true });
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await page.route('**/Src-Sound/key/keyboard2.mp3', async (route) => { await held; await route.continue(); });
+  await helpers(page);
+  await page.evaluate(() => {
+    window.outcomes = [1, 2, 3].map(() => settle(TypingAudio.previewKeyboard('input', { asset: 'keyboard2' })));
+  });
+  release();
+  // the file loads on real time; then the page clock runs past the play time-out
+  let loaded = false;
+  for (let i = 0; i < 1200 && !loaded; i += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    loaded = await page.evaluate(() => howlsOf('Src-Sound/key/keyboard2.mp3')[0].state() === 'loaded');
+  }
+  assert.equal(loaded, true, 'the click loads');
+  await page.clock.runFor(50);
+  await page.clock.fastForward(8500);
+  const result = await page.evaluate(async () => ({
+    outcomes: await Promise.all(window.outcomes),
+    voices: new Set(howlsOf('Src-Sound/key/keyboard2.mp3')[0]._sounds.map((sound) => sound._id)).size,
+  }));
+  assert.deepEqual(result.outcomes, [{ ok: true }, { ok: true }, { ok: true }]);
+  assert.equal(result.voices, 3, 'each request has a voice of its own');
+  await page.close();
+});
+
 test('the play time-out runs only while the audio context runs', async () => {
   const page = await openEngine(h, { clock: true });
   await page.route('**/Src-Music/Virus_Entry.mp3', () => { /* never answered */ });
