@@ -73,6 +73,19 @@ async function helpers(page) {
   await page.evaluate(PAGE_HELPERS);
 }
 
+// Waits on real time until `count` sounds of a page on the page clock have loaded, then
+// lets howler's zero-delay load reports run: a sound that has loaded could otherwise
+// still meet a time-out when the clock jumps.
+async function untilLoaded(page, count, what) {
+  let loaded = 0;
+  for (let i = 0; i < 1200 && loaded < count; i += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    loaded = await page.evaluate(() => Howler._howls.filter((howl) => howl.state() === 'loaded').length);
+  }
+  assert.equal(loaded, count, what);
+  await page.clock.runFor(50);
+}
+
 let h;
 test.before(async () => { h = await harness.start(); });
 test.after(async () => { if (h) await h.close(); });
@@ -127,16 +140,8 @@ test('a load failure and a load time-out leave the engine silent for good', asyn
     await page.route('**/Src-Sound/start2.mp3', () => { /* never answered */ });
     await helpers(page);
     await page.evaluate(() => { window.outcome = settle(TypingAudio.prepare()); });
-    // the other 27 load on real time; only then does the page clock jump past the limit
-    let loaded = 0;
-    for (let i = 0; i < 1200 && loaded < 27; i += 1) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      loaded = await page.evaluate(() => Howler._howls.filter((howl) => howl.state() === 'loaded').length);
-    }
-    assert.equal(loaded, 27, 'every other sound loads');
-    // howler reports a load through a zero-delay timer: let those run before the jump,
-    // or a sound that has loaded could still meet its time-out
-    await page.clock.runFor(50);
+    // the other 27 load; only then does the page clock jump past the limit
+    await untilLoaded(page, 27, 'every other sound loads');
     await page.clock.fastForward(10500);
     const result = await page.evaluate(async () => ({
       outcome: await window.outcome, ready: TypingAudio.ready, effect: await settle(TypingAudio.effect('clear')),
@@ -266,17 +271,9 @@ test('effects cut their own earlier voices; an abort silences them', async () =>
   await page.close();
 });
 
-// Prepares the engine on a paused page clock: the files load on real time, and only
-// then do howler's zero-delay load reports run.
 async function prepareOnPageClock(page) {
   await page.evaluate(() => { window.prepared = settle(TypingAudio.prepare()); });
-  let loaded = 0;
-  for (let i = 0; i < 1200 && loaded < 28; i += 1) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    loaded = await page.evaluate(() => Howler._howls.filter((howl) => howl.state() === 'loaded').length);
-  }
-  assert.equal(loaded, 28, 'every short sound loads');
-  await page.clock.runFor(50);
+  await untilLoaded(page, 28, 'every short sound loads');
   assert.deepEqual(await page.evaluate(() => window.prepared), { ok: true });
 }
 
@@ -446,14 +443,8 @@ test('preview clicks asked for before their sound has loaded all start', async (
     window.outcomes = [1, 2, 3].map(() => settle(TypingAudio.previewKeyboard('input', { asset: 'keyboard2' })));
   });
   release();
-  // the file loads on real time; then the page clock runs past the play time-out
-  let loaded = false;
-  for (let i = 0; i < 1200 && !loaded; i += 1) {
-    await new Promise((resolve) => setTimeout(resolve, 50));
-    loaded = await page.evaluate(() => howlsOf('Src-Sound/key/keyboard2.mp3')[0].state() === 'loaded');
-  }
-  assert.equal(loaded, true, 'the click loads');
-  await page.clock.runFor(50);
+  // once the file has loaded, the page clock runs past the play time-out
+  await untilLoaded(page, 1, 'the click loads');
   await page.clock.fastForward(8500);
   const result = await page.evaluate(async () => ({
     outcomes: await Promise.all(window.outcomes),
