@@ -62,6 +62,11 @@
     return sentences;
   }
 
+  // During a composition the key value may be "Process"; the physical key still tells.
+  function isEnterKey(event) {
+    return event.key === 'Enter' || event.code === 'Enter' || event.code === 'NumpadEnter';
+  }
+
   function hostOffersEvents() {
     const host = globalThis.TovrikHost;
     return Boolean(host && host.event && typeof host.event.listen === 'function');
@@ -145,6 +150,14 @@
       return this.controller.signal;
     },
 
+    // A field that stops taking input cuts its composition short, and the browser
+    // need not tell with a compositionend; a composing flag left set would keep the
+    // next screen's Enter from ever running a command.
+    lockInput() {
+      this.composing = false;
+      TovrikView.disable();
+    },
+
     async init() {
       TovrikView.disable();
       const splash = byId('boot_window');
@@ -191,7 +204,14 @@
 
     wireInput() {
       const field = TovrikView.input();
+      // WebKitGTK sends the keyup of the Enter that commits a composition after
+      // compositionend, with no composing flag left on it; only its keydown still
+      // shows that the input method took the key.
+      let enterInComposition = false;
       field.addEventListener('keydown', (event) => {
+        if (isEnterKey(event)) {
+          enterInComposition = event.isComposing === true || event.keyCode === 229;
+        }
         PlaySound_InputKey(event);
         if (this.state === 'playing' && this.session && this.session.tick(this.now())) {
           this.run(this.finish('timeout'));
@@ -210,7 +230,10 @@
         }
       });
       field.addEventListener('keyup', (event) => {
-        if (event.key === 'Enter' && !event.isComposing && !this.composing) {
+        if (event.key !== 'Enter') return;
+        const composed = enterInComposition;
+        enterInComposition = false;
+        if (!composed && !event.isComposing && !this.composing) {
           this.run(this.command(field.value));
         }
       });
@@ -234,7 +257,7 @@
     },
 
     async shutter(total, swap) {
-      TovrikView.disable();
+      this.lockInput();
       TovrikView.startCover();
       await this.wait(total - TovrikView.REVEAL_MS);
       swap();
@@ -309,7 +332,7 @@
 
     async showQuestion(first = false) {
       this.state = 'preparing';
-      TovrikView.disable();
+      this.lockInput();
       TovrikView.info('');
 
       const lesson = this.session.lesson;
@@ -420,6 +443,7 @@
       const explain = lesson.detail !== '' && !this.isMemorize();
 
       const field = TovrikView.input();
+      this.composing = false;
       field.readOnly = true;
       field.style.pointerEvents = 'none';
       TovrikView.counters(session);
@@ -453,7 +477,7 @@
 
       if (session.next(this.now())) {
         if (explain) this.sound(TypingAudio.bgm(this.gameBgm));
-        TovrikView.disable();
+        this.lockInput();
         TovrikView.hideTopic();
         await TovrikTasks.erase(byId('game_typing_topic_text02'), 30, this.signal());
         await this.wait(1000);
@@ -474,7 +498,7 @@
       this.sound(TypingAudio.stopBgm());
       this.sound(TypingAudio.effect('save'));
       TovrikView.counters(summary);
-      TovrikView.disable();
+      this.lockInput();
       TovrikView.info('');
 
       await this.wait(500);

@@ -104,10 +104,14 @@
         event.preventDefault();
         if (!this.saving) this.close();
       });
-      // Should the browser close the dialog on its own all the same, the title
-      // screen must not stay locked in the settings state.
+      // The browser may still close the dialog on its own: Chromium gives up on a
+      // prevented cancel after a few Escapes without user activation. A running save
+      // keeps the dialog, so it opens again at once; otherwise the title screen must
+      // not stay locked in the settings state.
       dialog.addEventListener('close', () => {
-        if (this.app && this.app.state === 'settings') this.finishClose();
+        if (!this.app || this.app.state !== 'settings') return;
+        if (this.saving) dialog.showModal();
+        else this.finishClose();
       });
 
       byId('typing_settings_form').addEventListener('submit', (event) => {
@@ -151,6 +155,7 @@
       byId('settings_error').textContent = '';
 
       app.state = 'settings';
+      app.composing = false;
       TovrikView.disable();
       this.preview();
 
@@ -237,6 +242,12 @@
           failure && typeof failure.message === 'string' && failure.message !== ''
             ? failure.message
             : SAVE_FAILED;
+        return;
+      }
+      // Whatever has happened meanwhile, a game must never lose its session to a
+      // save that finishes under it.
+      if (app.state !== 'settings') {
+        this.busy(false);
         return;
       }
       app.settings = settings;

@@ -412,7 +412,10 @@
     arm();
     track.starting = request;
     try {
-      const id = track.howl.play();
+      // Naming the whole-file sprite makes every call a voice of its own. Without it,
+      // howler hands a sound that has not loaded yet the same queued voice on each call,
+      // so only one of several early requests would ever hear of its start.
+      const id = track.howl.play('__default');
       request.id = id;
       if (!request.done) track.requests.set(id, request);
       if (!request.failed && track.live && track.guard()) {

@@ -32,7 +32,10 @@ function traceConnections() {
 
 // A blank page of the served origin with howler, the configuration (or a replacement)
 // and the engine loaded in page order.
-async function openEngine(h, { config, setup, clock } = {}) {
+// With `clock` the page runs on Playwright's clock. The clock is the whole browser
+// context's: a test that stops its flow (pausedEngine) starts it again when it ends, or
+// every later page would wait for ever on its timers.
+async function openEngine(h, { config, setup, clock, paused } = {}) {
   const page = await h.newPage();
   page.on('pageerror', (error) => { throw error; });
   await page.goto(h.url + 'App-Typing/typing-audio-config.js');
@@ -43,6 +46,17 @@ async function openEngine(h, { config, setup, clock } = {}) {
   await page.addScriptTag({ url: 'App-Typing/typing-audio-config.js' });
   if (config) await page.evaluate((replacement) => { window.TypingAudioConfig = replacement; }, config);
   await page.addScriptTag({ url: 'App-Typing/typing-audio.js' });
+  if (clock && paused) await page.clock.pauseAt(Date.now() + 1000);
+  return page;
+}
+
+// An engine page on a paused clock, so that page time moves only when the test moves it.
+async function pausedEngine(t, options = {}) {
+  const page = await openEngine(h, { ...options, clock: true, paused: true });
+  t.after(async () => {
+    await page.clock.resume();
+    await page.close();
+  });
   return page;
 }
 
@@ -57,6 +71,19 @@ const PAGE_HELPERS = `
 
 async function helpers(page) {
   await page.evaluate(PAGE_HELPERS);
+}
+
+// Waits on real time until `count` sounds of a page on the page clock have loaded, then
+// lets howler's zero-delay load reports run: a sound that has loaded could otherwise
+// still meet a time-out when the clock jumps.
+async function untilLoaded(page, count, what) {
+  let loaded = 0;
+  for (let i = 0; i < 1200 && loaded < count; i += 1) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    loaded = await page.evaluate(() => Howler._howls.filter((howl) => howl.state() === 'loaded').length);
+  }
+  assert.equal(loaded, count, what);
+  await page.clock.runFor(50);
 }
 
 let h;
@@ -113,16 +140,8 @@ test('a load failure and a load time-out leave the engine silent for good', asyn
     await page.route('**/Src-Sound/start2.mp3', () => { /* never answered */ });
     await helpers(page);
     await page.evaluate(() => { window.outcome = settle(TypingAudio.prepare()); });
-    // the other 27 load on real time; only then does the page clock jump past the limit
-    let loaded = 0;
-    for (let i = 0; i < 1200 && loaded < 27; i += 1) {
-      await new Promise((resolve) => setTimeout(resolve, 50));
-      loaded = await page.evaluate(() => Howler._howls.filter((howl) => howl.state() === 'loaded').length);
-    }
-    assert.equal(loaded, 27, 'every other sound loads');
-    // howler reports a load through a zero-delay timer: let those run before the jump,
-    // or a sound that has loaded could still meet its time-out
-    await page.clock.runFor(50);
+    // the other 27 load; only then does the page clock jump past the limit
+    await untilLoaded(page, 27, 'every other sound loads');
     await page.clock.fastForward(10500);
     const result = await page.evaluate(async () => ({
       outcome: await window.outcome, ready: TypingAudio.ready, effect: await settle(TypingAudio.effect('clear')),
@@ -252,47 +271,72 @@ test('effects cut their own earlier voices; an abort silences them', async () =>
   await page.close();
 });
 
-test('key clicks overlap, and the gain stage plays a voice above 100 %', async () => {
-  const page = await openEngine(h, { setup: traceConnections });
-  await helpers(page);
-  const result = await page.evaluate(async () => {
-    await TypingAudio.prepare();
-    const click = howlsOf('Src-Sound/key/keyboard2.mp3')[0];
-    const clicks = [];
-    for (let i = 0; i < 3; i += 1) {
-      clicks.push(TypingAudio.key('normal', 'input'));
-      await sleep(20);
-    }
-    await Promise.all(clicks);
-    const overlapping = playingVoices(click).length;
-    const badKey = await settle(TypingAudio.key('loud', 'input'));
+async function prepareOnPageClock(page) {
+  await page.evaluate(() => { window.prepared = settle(TypingAudio.prepare()); });
+  await untilLoaded(page, 28, 'every short sound loads');
+  assert.deepEqual(await page.evaluate(() => window.prepared), { ok: true });
+}
 
-    // the top of both jitters: keyboard5 of "question" at keyVolume 2 asks for 1.2096
-    const random = Math.random;
-    Math.random = () => 1 - 1e-9;
-    await TypingAudio.key('normal', 'question');
-    Math.random = random;
-    await sleep(100);
-    const howl = howlsOf('Src-Sound/keyboard5.mp3')[0];
-    const voice = playingVoices(howl).at(-1);
-    const boost = voice._node.tovrikOutputs[0];
-    return {
-      overlapping,
-      badKey,
-      voiceGain: voice._node.gain.value,
-      boostGain: boost && boost.gain && boost.gain.value,
-      boostToMaster: Boolean(boost && boost.tovrikOutputs && boost.tovrikOutputs[0] === Howler.masterGain),
-      outputs: voice._node.tovrikOutputs.length,
+test('key clicks overlap, and the gain stage plays a voice above 100 %', async (t) => {
+  // howler ends a voice by a timer of the voice's length, so on a paused page clock a
+  // renderer held up by a busy machine cannot let a click end before the next starts
+  const page = await pausedEngine(t, { setup: traceConnections });
+  await helpers(page);
+  await prepareOnPageClock(page);
+  await page.evaluate(() => {
+    window.clicks = [];
+    window.stopped = [];
+    const click = howlsOf('Src-Sound/key/keyboard2.mp3')[0];
+    const stop = click.stop;
+    click.stop = function (id) {
+      window.stopped.push(id);
+      return stop.apply(this, arguments);
     };
   });
-  assert.ok(result.overlapping >= 3, `three quick clicks sound together (saw ${result.overlapping})`);
-  assert.deepEqual(result.badKey, { ok: false, kind: 'TypeError', message: '打鍵音の種類または用途が不正です。' });
+  for (let i = 0; i < 3; i += 1) {
+    await page.evaluate(() => window.clicks.push(settle(TypingAudio.key('normal', 'input'))));
+    await page.clock.runFor(20);
+  }
+  const clicks = await page.evaluate(async () => ({
+    outcomes: await Promise.all(window.clicks),
+    overlapping: playingVoices(howlsOf('Src-Sound/key/keyboard2.mp3')[0]).length,
+    stopped: window.stopped,
+    badKey: await settle(TypingAudio.key('loud', 'input')),
+  }));
+  assert.deepEqual(clicks.outcomes, Array(3).fill({ ok: true }));
+  assert.equal(clicks.overlapping, 3, `three quick clicks sound together (saw ${clicks.overlapping})`);
+  assert.deepEqual(clicks.stopped, [], 'no click cuts another');
+  assert.deepEqual(clicks.badKey, { ok: false, kind: 'TypeError', message: '打鍵音の種類または用途が不正です。' });
+
+  // the top of both jitters: keyboard5 of "question" at keyVolume 2 asks for 1.2096
+  await page.evaluate(() => {
+    const random = Math.random;
+    Math.random = () => 1 - 1e-9;
+    window.loudest = settle(TypingAudio.key('normal', 'question'));
+    Math.random = random;
+  });
+  await page.clock.runFor(20);
+  assert.deepEqual(await page.evaluate(() => window.loudest), { ok: true });
+  // the gain node takes its value on the audio thread, which the page clock does not drive
+  let result;
+  for (let i = 0; i < 100; i += 1) {
+    result = await page.evaluate(() => {
+      const voice = playingVoices(howlsOf('Src-Sound/keyboard5.mp3')[0]).at(-1);
+      const boost = voice._node.tovrikOutputs[0];
+      return {
+        amplitude: voice._node.gain.value * 32,
+        boostGain: boost && boost.gain && boost.gain.value,
+        boostToMaster: Boolean(boost && boost.tovrikOutputs && boost.tovrikOutputs[0] === Howler.masterGain),
+        outputs: voice._node.tovrikOutputs.length,
+      };
+    });
+    if (Math.abs(result.amplitude - 1.2096) < 1e-3 && result.boostGain === 32) break;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
   assert.equal(result.outputs, 1, 'the voice feeds only the boost node');
   assert.equal(result.boostGain, 32);
   assert.equal(result.boostToMaster, true);
-  const amplitude = result.voiceGain * 32;
-  assert.ok(Math.abs(amplitude - 1.2096) < 1e-3, `heard at ${amplitude}`);
-  await page.close();
+  assert.ok(Math.abs(result.amplitude - 1.2096) < 1e-3, `heard at ${result.amplitude}`);
 });
 
 test('without Web Audio a voice is capped at 100 % and the console is told once', async () => {
@@ -387,6 +431,27 @@ test('previews play without prepare; their checks', async () => {
   ]);
   assert.equal(result.ready, false);
   await page.close();
+});
+
+test('preview clicks asked for before their sound has loaded all start', async (t) => {
+  const page = await pausedEngine(t);
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  await page.route('**/Src-Sound/key/keyboard2.mp3', async (route) => { await held; await route.continue(); });
+  await helpers(page);
+  await page.evaluate(() => {
+    window.outcomes = [1, 2, 3].map(() => settle(TypingAudio.previewKeyboard('input', { asset: 'keyboard2' })));
+  });
+  release();
+  // once the file has loaded, the page clock runs past the play time-out
+  await untilLoaded(page, 1, 'the click loads');
+  await page.clock.fastForward(8500);
+  const result = await page.evaluate(async () => ({
+    outcomes: await Promise.all(window.outcomes),
+    voices: new Set(howlsOf('Src-Sound/key/keyboard2.mp3')[0]._sounds.map((sound) => sound._id)).size,
+  }));
+  assert.deepEqual(result.outcomes, [{ ok: true }, { ok: true }, { ok: true }]);
+  assert.equal(result.voices, 3, 'each request has a voice of its own');
 });
 
 test('the play time-out runs only while the audio context runs', async () => {

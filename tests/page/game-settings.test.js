@@ -26,6 +26,19 @@ async function dialogTexts(page) {
   }));
 }
 
+// Whether the dialog is open once a close that the browser has begun is complete:
+// close() takes the open flag at once, while its close event follows as a task.
+function openAfterClose(page) {
+  return page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        const dialog = typing_settings_dialog;
+        if (dialog.open || window.closeEvents > 0) resolve(dialog.open);
+        else dialog.addEventListener('close', () => resolve(dialog.open), { once: true });
+      })
+  );
+}
+
 async function setCount(page, text) {
   await page.evaluate((value) => {
     settings_count.value = value;
@@ -207,7 +220,7 @@ test('failed saves keep the dialog open with their texts and the old settings', 
   }
 });
 
-test('a save in progress blocks closing and a second save', async () => {
+test('a save in progress blocks closing and a second save; the game after it plays', async () => {
   const game = await openGame();
   try {
     await openDialog(game);
@@ -227,14 +240,33 @@ test('a save in progress blocks closing and a second save', async () => {
     await game.run(50);
     assert.equal(await game.page.evaluate(() => settings_save.textContent), '保存中…');
     assert.equal(await game.page.evaluate(() => settings_cancel.disabled), true);
-    await game.page.keyboard.press('Escape');
+    // Chromium stops honouring a prevented cancel after a few Escapes without user
+    // activation and closes the modal itself.
+    for (let press = 1; press <= 3; press++) {
+      await game.page.evaluate(() => {
+        window.closeEvents = 0;
+        typing_settings_dialog.addEventListener('close', () => (window.closeEvents += 1), { once: true });
+      });
+      await game.page.keyboard.press('Escape');
+      assert.equal(await openAfterClose(game.page), true, `Escape ${press}`);
+      await game.run(50);
+      assert.equal(await game.state(), 'settings', `Escape ${press}`);
+    }
     await game.page.evaluate(() => TovrikSettings.save());
     await game.run(100);
-    assert.equal(await game.page.evaluate(() => typing_settings_dialog.open), true);
     assert.equal(await game.page.evaluate(() => window.saveCalls), 1);
     await game.page.evaluate(() => window.releaseSave());
     await game.run(300);
     assert.equal(await game.state(), 'title');
+    assert.equal(await game.page.evaluate(() => typing_settings_dialog.open), false);
+
+    await game.command('Enter');
+    await game.untilState('playing');
+    const before = await game.page.evaluate(() => TovrikApp.session.remaining);
+    await game.run(500);
+    assert.ok((await game.page.evaluate(() => TovrikApp.session.remaining)) < before, 'the clock runs');
+    await game.typeAnswer('susi');
+    assert.equal(await game.state(), 'transition', 'the answer is taken');
   } finally {
     await game.close();
   }

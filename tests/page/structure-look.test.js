@@ -136,6 +136,66 @@ test('the floating label and the underline of the answer field', async () => {
   assert.deepEqual(button, { 'background-color': 'rgb(255, 255, 255)', 'border-bottom-color': grey, 'border-bottom-width': '2px' });
 });
 
+test('a notice longer than its line grows upward and never crosses the answer field', async () => {
+  await open();
+  const silent = '音声を読み込めないため、無音で続行します。';
+  const failure = 'list_it.json: lessons[3].segments[1].reading がレッスンの読みと一致しません。' +
+    'list_it.json/lessons/3/segments/1/reading';
+  // [case, label text, field state]: the title with its prompt, the focused title, and
+  // the read-only field of a failed boot
+  const resting = { placeholder: 'Input and Enter "Enter" here.', readOnly: false };
+  const raised = { placeholder: '', readOnly: true };
+  const cases = [
+    ['short notice, resting', 'Short notice', resting],
+    ['short notice, raised', 'Short notice', raised],
+    ['silent-mode notice, resting', silent, resting],
+    ['silent-mode notice, focused', silent, { ...resting, focus: true }],
+    ['long boot failure, raised', failure, raised],
+  ];
+  const measure = (text, state) => page.evaluate(([value, st]) => {
+    const field = document.getElementById('title_inputForm');
+    const label = document.getElementById('title_inputFormLabel');
+    field.blur();
+    field.value = '';
+    field.placeholder = st.placeholder;
+    field.readOnly = st.readOnly;
+    if (st.focus) field.focus();
+    label.classList.remove('hidden');
+    label.textContent = value;
+    const box = (el) => {
+      const r = el.getBoundingClientRect();
+      return { top: r.top, bottom: r.bottom, left: r.left, right: r.right, height: r.height };
+    };
+    return {
+      label: box(label),
+      field: box(field),
+      wrapper: box(label.parentElement),
+      line: parseFloat(getComputedStyle(label).lineHeight),
+      underline: parseFloat(getComputedStyle(field).borderBottomWidth),
+    };
+  }, [text, state]);
+
+  // Every case is pictured and judged before the test reports, so one run shows them all.
+  const faults = [];
+  const check = (ok, what) => { if (!ok) faults.push(what); };
+  for (const [name, text, state] of cases) {
+    const m = await measure(text, state);
+    const file = 'label-' + name.replace(/[^a-z]+/g, '-') + '.png';
+    await page.screenshot({ path: harness.artifactPath(file), clip: { x: 150, y: 200, width: 420, height: 190 } });
+    const oneLine = await measure('Short notice', state);
+    const underlineTop = m.field.bottom - m.underline;
+    check(m.label.right <= m.wrapper.right + 0.5, `${name}: runs past the row (${m.label.right} > ${m.wrapper.right})`);
+    check(Math.abs(m.label.bottom - oneLine.label.bottom) < 0.6,
+      `${name}: last line at ${m.label.bottom}, a single line at ${oneLine.label.bottom}`);
+    check(m.label.bottom <= underlineTop, `${name}: reaches the underline (${m.label.bottom} > ${underlineTop})`);
+    if (state.readOnly || state.focus) {
+      check(m.label.bottom <= m.field.top + 0.5, `${name}: a raised label runs into the field`);
+    }
+    if (text === 'Short notice') check(Math.abs(m.label.height - m.line) < 0.6, `${name}: more than one line`);
+  }
+  assert.deepEqual(faults, []);
+});
+
 test('memorize layout: target, explanation and guide in one column', async () => {
   await open();
   assert.equal((await computed('#game_typing_topic_detail', ['display'])).display, 'none');
