@@ -1,6 +1,7 @@
 'use strict';
 // The generated sound and music files: format, length, rate, that each one sounds,
-// and that the files played in a loop join themselves without a jump.
+// that effects decay before they end, and that the files played in a loop join
+// themselves without a jump.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -57,11 +58,38 @@ function probe(file) {
 }
 
 // Decodes the first channel to 32-bit float samples the way the browser does (encoder
-// delay removed).
+// delay and padding removed). Files are decoded once: several checks read the same sounds.
+const decoded = new Map();
 function decode(file) {
-  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-af', 'pan=mono|c0=c0', '-f', 'f32le', '-'],
-    { maxBuffer: 256 * 1024 * 1024 });
-  return new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4);
+  if (!decoded.has(file)) {
+    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-af', 'pan=mono|c0=c0', '-f', 'f32le', '-'],
+      { maxBuffer: 256 * 1024 * 1024 });
+    decoded.set(file, new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4));
+  }
+  return decoded.get(file);
+}
+
+function readConfig() {
+  const text = fs.readFileSync(path.join(DIST, 'App-Typing', 'typing-audio-config.js'), 'utf8');
+  return JSON.parse(text.replace(/^window\.TypingAudioConfig = /, '').replace(/;\s*$/, ''));
+}
+
+const dB = (level) => 20 * Math.log10(Math.max(level, 1e-12));
+
+// Running sums of squares, so that the RMS of any stretch costs two look-ups.
+function squareSums(samples) {
+  const sums = new Float64Array(samples.length + 1);
+  for (let i = 0; i < samples.length; i += 1) sums[i + 1] = sums[i] + samples[i] * samples[i];
+  return sums;
+}
+
+// The loudest RMS of a window of `size` samples that starts within [from, to).
+function loudestWindow(sums, size, from = 0, to = sums.length - size) {
+  let best = 0;
+  for (let i = Math.max(0, from); i < Math.min(to, sums.length - size); i += 1) {
+    best = Math.max(best, sums[i + size] - sums[i]);
+  }
+  return Math.sqrt(best / size);
 }
 
 function rms(samples, from = 0, to = samples.length) {
@@ -85,8 +113,7 @@ function stepPercentile(samples, share) {
 }
 
 test('every sound file of the configuration is here, with the shipped paths', () => {
-  const text = fs.readFileSync(path.join(DIST, 'App-Typing', 'typing-audio-config.js'), 'utf8');
-  const config = JSON.parse(text.replace(/^window\.TypingAudioConfig = /, '').replace(/;\s*$/, ''));
+  const config = readConfig();
   assert.deepEqual(config.assets, Object.fromEntries(Object.entries(FILES).map(([name, [file]]) => [name, file])));
   const onDisk = ['Src-Sound', 'Src-Music'].flatMap((folder) =>
     fs.readdirSync(path.join(DIST, folder), { recursive: true })
@@ -128,4 +155,19 @@ test('the looped files join end to start without a jump or a gap', () => {
     const seam = Math.abs(samples[0] - samples[samples.length - 1]);
     assert.ok(seam <= ordinary, `${name}: seam step ${seam.toFixed(4)} against ${ordinary.toFixed(4)}`);
   }
+});
+
+test('every short sound has died away before its final 80 ms fade', () => {
+  const cut = [];
+  for (const [name, [file, , rate]] of Object.entries(FILES)) {
+    if (!file.startsWith('Src-Sound/')) continue;
+    const samples = decode(path.join(DIST, file));
+    const loudest = dB(loudestWindow(squareSums(samples), Math.round(rate * 0.1)));
+    const fadeStart = samples.length - Math.round(rate * 0.08);
+    const before = dB(rms(samples, fadeStart - Math.round(rate * 0.02), fadeStart));
+    if (before > loudest - 24 && before >= -50) {
+      cut.push(`${name}: ${before.toFixed(1)} dB before the fade, loudest 100 ms ${loudest.toFixed(1)} dB`);
+    }
+  }
+  assert.deepEqual(cut, [], 'sounds cut while still sounding');
 });
