@@ -1,7 +1,7 @@
 'use strict';
 // The generated sound and music files: format, length, rate, that each one sounds,
-// that effects decay before they end, and that the files played in a loop join
-// themselves without a jump.
+// that effects keep headroom and decay before they end, and that the files played in a
+// loop join themselves without a jump.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -58,15 +58,18 @@ function probe(file) {
 }
 
 // Decodes the first channel to 32-bit float samples the way the browser does (encoder
-// delay and padding removed). Files are decoded once: several checks read the same sounds.
+// delay and padding removed), resampled to `rate` when one is given. Files are decoded
+// once per rate: several checks read the same sounds.
 const decoded = new Map();
-function decode(file) {
-  if (!decoded.has(file)) {
-    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-af', 'pan=mono|c0=c0', '-f', 'f32le', '-'],
-      { maxBuffer: 256 * 1024 * 1024 });
-    decoded.set(file, new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4));
+function decode(file, rate) {
+  const key = `${file}@${rate || 'native'}`;
+  if (!decoded.has(key)) {
+    const resample = rate ? ['-ar', String(rate)] : [];
+    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-af', 'pan=mono|c0=c0', ...resample,
+      '-f', 'f32le', '-'], { maxBuffer: 256 * 1024 * 1024 });
+    decoded.set(key, new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4));
   }
-  return decoded.get(file);
+  return decoded.get(key);
 }
 
 function readConfig() {
@@ -155,6 +158,34 @@ test('the looped files join end to start without a jump or a gap', () => {
     const seam = Math.abs(samples[0] - samples[samples.length - 1]);
     assert.ok(seam <= ordinary, `${name}: seam step ${seam.toFixed(4)} against ${ordinary.toFixed(4)}`);
   }
+});
+
+// A special answer plays "combo" over "answer", so their layers start together too.
+const SOUNDING_TOGETHER = [['answer', 'combo']];
+
+test('the layers of each effect, summed at their configured gains, peak at or below -1 dBFS', () => {
+  const config = readConfig();
+  const options = config.effectOptions || {};
+  const assetGains = (config.mix && config.mix.assets) || {};
+  const groups = [...Object.keys(config.effects).map((effect) => [effect]), ...SOUNDING_TOGETHER];
+  const over = [];
+  // the audio context mixes at the rate of the output device: either of these
+  for (const rate of [44100, 48000]) {
+    for (const group of groups) {
+      const layers = group.flatMap((effect) => config.effects[effect]).map((asset) => ({
+        samples: decode(path.join(DIST, config.assets[asset]), rate),
+        gain: (options[asset]?.gain ?? 1) * (assetGains[asset] ?? 1),
+        offset: Math.round(((options[asset]?.delayMs) ?? 0) * rate / 1000),
+      }));
+      const sum = new Float64Array(Math.max(...layers.map((layer) => layer.offset + layer.samples.length)));
+      for (const { samples, gain, offset } of layers) {
+        for (let i = 0; i < samples.length; i += 1) sum[offset + i] += gain * samples[i];
+      }
+      const peak = sum.reduce((max, v) => Math.max(max, Math.abs(v)), 0);
+      if (dB(peak) > -1) over.push(`${group.join(' + ')} at ${rate} Hz: ${dB(peak).toFixed(2)} dBFS`);
+    }
+  }
+  assert.deepEqual(over, [], 'effects without headroom at effect volume 1');
 });
 
 test('every short sound has died away before its final 80 ms fade', () => {
