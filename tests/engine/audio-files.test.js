@@ -1,7 +1,7 @@
 'use strict';
 // The generated sound and music files: format, length, rate, that each one sounds,
 // that effects keep headroom and decay before they end, and that the files played in a
-// loop join themselves without a jump.
+// loop join themselves without a jump or a tick.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -93,6 +93,29 @@ function loudestWindow(sums, size, from = 0, to = sums.length - size) {
     best = Math.max(best, sums[i + size] - sums[i]);
   }
   return Math.sqrt(best / size);
+}
+
+// Eighth-order Butterworth high-pass: four biquads of the audio cookbook in a row.
+function highpass(samples, rate, cutoff) {
+  let x = Float64Array.from(samples);
+  for (const q of [0.5098, 0.6013, 0.9000, 2.5629]) {
+    const w = 2 * Math.PI * cutoff / rate;
+    const alpha = Math.sin(w) / (2 * q);
+    const cos = Math.cos(w);
+    const a0 = 1 + alpha;
+    const b0 = (1 + cos) / 2 / a0;
+    const b1 = -(1 + cos) / a0;
+    const a1 = -2 * cos / a0;
+    const a2 = (1 - alpha) / a0;
+    const y = new Float64Array(x.length);
+    let x1 = 0; let x2 = 0; let y1 = 0; let y2 = 0;
+    for (let i = 0; i < x.length; i += 1) {
+      y[i] = b0 * x[i] + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1; x1 = x[i]; y2 = y1; y1 = y[i];
+    }
+    x = y;
+  }
+  return x;
 }
 
 function rms(samples, from = 0, to = samples.length) {
@@ -201,4 +224,28 @@ test('every short sound has died away before its final 80 ms fade', () => {
     }
   }
   assert.deepEqual(cut, [], 'sounds cut while still sounding');
+});
+
+test('the looped files have no high-frequency tick at their seam', () => {
+  const ticks = [];
+  for (const name of LOOPED) {
+    const samples = decode(path.join(DIST, FILES[name][0]));
+    const rate = FILES[name][2];
+    // the end of the file played into its start, the seam `lead` samples in
+    const lead = Math.round(rate * 0.2);
+    const joined = new Float32Array(lead + samples.length);
+    joined.set(samples.subarray(samples.length - lead));
+    joined.set(samples, lead);
+    // The decoder gives nothing above 17 kHz at this bit rate, so what sounds there at the
+    // seam is the jump between the two edges of the file. Two edges coded apart always
+    // differ by a little coding noise; a seam coded without its neighbours differs by
+    // much more and ticks.
+    const size = 64;
+    const burst = dB(loudestWindow(squareSums(highpass(joined, rate, 17000)), size, lead - 256 - size, lead + 256));
+    const around = dB(rms(joined, lead - 2048, lead + 2048));
+    if (burst - around > -47) {
+      ticks.push(`${name}: ${burst.toFixed(1)} dB above 17 kHz at the seam, music around it ${around.toFixed(1)} dB`);
+    }
+  }
+  assert.deepEqual(ticks, [], 'seams whose jump sounds less than 47 dB below the music');
 });

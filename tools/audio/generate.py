@@ -21,6 +21,7 @@ sys.path.insert(0, HERE)
 
 import effects  # noqa: E402
 import headroom  # noqa: E402
+import lame_tag  # noqa: E402
 import music  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -28,6 +29,9 @@ MUSIC_KBPS = 80
 EFFECT_KBPS = 112
 WAV_ONLY = {'system_cancel'}
 CONFIG = os.path.join(ROOT, 'dist', 'App-Typing', 'typing-audio-config.js')
+# samples of a loop's own music coded around each of its edges (see lame_tag)
+LOOP_LEAD = 2304
+LOOP_TRAIL = 1152
 
 
 def to_pcm16(x):
@@ -52,9 +56,17 @@ def write_mp3(samples, rate, stereo, kbps, target):
 def render_music(name, out_root):
     piece = music.pieces()[name]
     samples = music.render(piece)
+    if piece.loop:
+        # the loop's own end before it and its start after it, dropped again by the tag
+        samples = np.concatenate([samples[:, -LOOP_LEAD:], samples, samples[:, :LOOP_TRAIL]], axis=1)
     target = os.path.join(out_root, 'Src-Music', name + '.mp3')
     os.makedirs(os.path.dirname(target), exist_ok=True)
     write_mp3(samples.T, piece.sr, True, MUSIC_KBPS, target)
+    if piece.loop:
+        with open(target, 'rb') as handle:
+            data = lame_tag.widen_gapless(handle.read(), LOOP_LEAD, LOOP_TRAIL)
+        with open(target, 'wb') as handle:
+            handle.write(data)
     return target
 
 
