@@ -238,8 +238,8 @@ test('the looped files have no high-frequency tick at their seam', () => {
     joined.set(samples, lead);
     // The decoder gives nothing above 17 kHz at this bit rate, so what sounds there at the
     // seam is the jump between the two edges of the file. Two edges coded apart always
-    // differ by a little coding noise; a seam coded without its neighbours differs by
-    // much more and ticks.
+    // differ by their coding noise, some 50 to 60 dB below the music; an edge coded
+    // against silence instead of its neighbours jumps further and ticks.
     const size = 64;
     const burst = dB(loudestWindow(squareSums(highpass(joined, rate, 17000)), size, lead - 256 - size, lead + 256));
     const around = dB(rms(joined, lead - 2048, lead + 2048));
