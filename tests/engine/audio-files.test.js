@@ -1,6 +1,7 @@
 'use strict';
 // The generated sound and music files: format, length, rate, that each one sounds,
-// and that the files played in a loop join themselves without a jump.
+// that effects keep headroom and decay before they end, and that the files played in a
+// loop join themselves without a jump or a tick.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -57,11 +58,64 @@ function probe(file) {
 }
 
 // Decodes the first channel to 32-bit float samples the way the browser does (encoder
-// delay removed).
-function decode(file) {
-  const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-af', 'pan=mono|c0=c0', '-f', 'f32le', '-'],
-    { maxBuffer: 256 * 1024 * 1024 });
-  return new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4);
+// delay and padding removed), resampled to `rate` when one is given. Files are decoded
+// once per rate: several checks read the same sounds.
+const decoded = new Map();
+function decode(file, rate) {
+  const key = `${file}@${rate || 'native'}`;
+  if (!decoded.has(key)) {
+    const resample = rate ? ['-ar', String(rate)] : [];
+    const raw = execFileSync('ffmpeg', ['-v', 'error', '-i', file, '-af', 'pan=mono|c0=c0', ...resample,
+      '-f', 'f32le', '-'], { maxBuffer: 256 * 1024 * 1024 });
+    decoded.set(key, new Float32Array(raw.buffer, raw.byteOffset, raw.length / 4));
+  }
+  return decoded.get(key);
+}
+
+function readConfig() {
+  const text = fs.readFileSync(path.join(DIST, 'App-Typing', 'typing-audio-config.js'), 'utf8');
+  return JSON.parse(text.replace(/^window\.TypingAudioConfig = /, '').replace(/;\s*$/, ''));
+}
+
+const dB = (level) => 20 * Math.log10(Math.max(level, 1e-12));
+
+// Running sums of squares, so that the RMS of any stretch costs two look-ups.
+function squareSums(samples) {
+  const sums = new Float64Array(samples.length + 1);
+  for (let i = 0; i < samples.length; i += 1) sums[i + 1] = sums[i] + samples[i] * samples[i];
+  return sums;
+}
+
+// The loudest RMS of a window of `size` samples that starts within [from, to).
+function loudestWindow(sums, size, from = 0, to = sums.length - size) {
+  let best = 0;
+  for (let i = Math.max(0, from); i < Math.min(to, sums.length - size); i += 1) {
+    best = Math.max(best, sums[i + size] - sums[i]);
+  }
+  return Math.sqrt(best / size);
+}
+
+// Eighth-order Butterworth high-pass: four biquads of the audio cookbook in a row.
+function highpass(samples, rate, cutoff) {
+  let x = Float64Array.from(samples);
+  for (const q of [0.5098, 0.6013, 0.9000, 2.5629]) {
+    const w = 2 * Math.PI * cutoff / rate;
+    const alpha = Math.sin(w) / (2 * q);
+    const cos = Math.cos(w);
+    const a0 = 1 + alpha;
+    const b0 = (1 + cos) / 2 / a0;
+    const b1 = -(1 + cos) / a0;
+    const a1 = -2 * cos / a0;
+    const a2 = (1 - alpha) / a0;
+    const y = new Float64Array(x.length);
+    let x1 = 0; let x2 = 0; let y1 = 0; let y2 = 0;
+    for (let i = 0; i < x.length; i += 1) {
+      y[i] = b0 * x[i] + b1 * x1 + b0 * x2 - a1 * y1 - a2 * y2;
+      x2 = x1; x1 = x[i]; y2 = y1; y1 = y[i];
+    }
+    x = y;
+  }
+  return x;
 }
 
 function rms(samples, from = 0, to = samples.length) {
@@ -85,8 +139,7 @@ function stepPercentile(samples, share) {
 }
 
 test('every sound file of the configuration is here, with the shipped paths', () => {
-  const text = fs.readFileSync(path.join(DIST, 'App-Typing', 'typing-audio-config.js'), 'utf8');
-  const config = JSON.parse(text.replace(/^window\.TypingAudioConfig = /, '').replace(/;\s*$/, ''));
+  const config = readConfig();
   assert.deepEqual(config.assets, Object.fromEntries(Object.entries(FILES).map(([name, [file]]) => [name, file])));
   const onDisk = ['Src-Sound', 'Src-Music'].flatMap((folder) =>
     fs.readdirSync(path.join(DIST, folder), { recursive: true })
@@ -128,4 +181,71 @@ test('the looped files join end to start without a jump or a gap', () => {
     const seam = Math.abs(samples[0] - samples[samples.length - 1]);
     assert.ok(seam <= ordinary, `${name}: seam step ${seam.toFixed(4)} against ${ordinary.toFixed(4)}`);
   }
+});
+
+// A special answer plays "combo" over "answer", so their layers start together too.
+const SOUNDING_TOGETHER = [['answer', 'combo']];
+
+test('the layers of each effect, summed at their configured gains, peak at or below -1 dBFS', () => {
+  const config = readConfig();
+  const options = config.effectOptions || {};
+  const assetGains = (config.mix && config.mix.assets) || {};
+  const groups = [...Object.keys(config.effects).map((effect) => [effect]), ...SOUNDING_TOGETHER];
+  const over = [];
+  // the audio context mixes at the rate of the output device: either of these
+  for (const rate of [44100, 48000]) {
+    for (const group of groups) {
+      const layers = group.flatMap((effect) => config.effects[effect]).map((asset) => ({
+        samples: decode(path.join(DIST, config.assets[asset]), rate),
+        gain: (options[asset]?.gain ?? 1) * (assetGains[asset] ?? 1),
+        offset: Math.round(((options[asset]?.delayMs) ?? 0) * rate / 1000),
+      }));
+      const sum = new Float64Array(Math.max(...layers.map((layer) => layer.offset + layer.samples.length)));
+      for (const { samples, gain, offset } of layers) {
+        for (let i = 0; i < samples.length; i += 1) sum[offset + i] += gain * samples[i];
+      }
+      const peak = sum.reduce((max, v) => Math.max(max, Math.abs(v)), 0);
+      if (dB(peak) > -1) over.push(`${group.join(' + ')} at ${rate} Hz: ${dB(peak).toFixed(2)} dBFS`);
+    }
+  }
+  assert.deepEqual(over, [], 'effects without headroom at effect volume 1');
+});
+
+test('every short sound has died away before its final 80 ms fade', () => {
+  const cut = [];
+  for (const [name, [file, , rate]] of Object.entries(FILES)) {
+    if (!file.startsWith('Src-Sound/')) continue;
+    const samples = decode(path.join(DIST, file));
+    const loudest = dB(loudestWindow(squareSums(samples), Math.round(rate * 0.1)));
+    const fadeStart = samples.length - Math.round(rate * 0.08);
+    const before = dB(rms(samples, fadeStart - Math.round(rate * 0.02), fadeStart));
+    if (before > loudest - 24 && before >= -50) {
+      cut.push(`${name}: ${before.toFixed(1)} dB before the fade, loudest 100 ms ${loudest.toFixed(1)} dB`);
+    }
+  }
+  assert.deepEqual(cut, [], 'sounds cut while still sounding');
+});
+
+test('the looped files have no high-frequency tick at their seam', () => {
+  const ticks = [];
+  for (const name of LOOPED) {
+    const samples = decode(path.join(DIST, FILES[name][0]));
+    const rate = FILES[name][2];
+    // the end of the file played into its start, the seam `lead` samples in
+    const lead = Math.round(rate * 0.2);
+    const joined = new Float32Array(lead + samples.length);
+    joined.set(samples.subarray(samples.length - lead));
+    joined.set(samples, lead);
+    // The decoder gives nothing above 17 kHz at this bit rate, so what sounds there at the
+    // seam is the jump between the two edges of the file. Two edges coded apart always
+    // differ by their coding noise, some 50 to 60 dB below the music; an edge coded
+    // against silence instead of its neighbours jumps further and ticks.
+    const size = 64;
+    const burst = dB(loudestWindow(squareSums(highpass(joined, rate, 17000)), size, lead - 256 - size, lead + 256));
+    const around = dB(rms(joined, lead - 2048, lead + 2048));
+    if (burst - around > -47) {
+      ticks.push(`${name}: ${burst.toFixed(1)} dB above 17 kHz at the seam, music around it ${around.toFixed(1)} dB`);
+    }
+  }
+  assert.deepEqual(ticks, [], 'seams whose jump sounds less than 47 dB below the music');
 });

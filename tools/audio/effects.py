@@ -82,21 +82,22 @@ def type_ok(sr):
 
 
 def game_over(sr):
-    out = _buffer(2.4, sr)
+    out = _buffer(2.5, sr)
     for i, note in enumerate((67, 63, 60)):             # G4 Eb4 C4, falling
         _add(out, brass(note, 0.34, sr), i * 0.28, sr, 0.8)
-    _add(out, brass(55, 1.5, sr, bend=-5, cutoff=1800), 0.84, sr, 0.9)
-    _add(out, brass(48, 1.5, sr, bend=-5, cutoff=1200), 0.84, sr, 0.7)
-    return _finish(out, sr, 2.4, room=(1.6, 0.3), seed=4)
+    # the last chord sags and dies away while the room still rings
+    _add(out, brass(55, 1.2, sr, bend=-5, cutoff=1800), 0.84, sr, 0.9)
+    _add(out, brass(48, 1.2, sr, bend=-5, cutoff=1200), 0.84, sr, 0.7)
+    return _finish(out, sr, 2.5, room=(1.6, 0.3), seed=4)
 
 
 def game_over2(sr):
-    n = int(0.8 * sr)
+    n = int(0.9 * sr)
     t = np.arange(n) / sr
     freq = 220 * 2 ** (-t * 2.5)
-    x = dsp.lowpass(dsp.saw(freq, n, sr), 1400, sr) * dsp.perc(n, sr, 0.35, attack=0.005)
-    x += 0.8 * ins.kick(sr, punch=0.6, length=0.8)[:n]
-    return _finish(x, sr, 0.8, room=(0.8, 0.2), seed=5)
+    x = dsp.lowpass(dsp.saw(freq, n, sr), 1400, sr) * dsp.perc(n, sr, 0.2, attack=0.005)
+    x += 0.8 * ins.kick(sr, punch=0.6, length=0.9)[:n]
+    return _finish(x, sr, 0.9, room=(0.8, 0.2), seed=5)
 
 
 def game_clear(sr):
@@ -143,10 +144,10 @@ def game_result2(sr):
 
 
 def info_announce(sr):
-    out = _buffer(1.0, sr)
-    _add(out, chime(84, 0.9, sr, 0.3), 0.0, sr, 0.6)    # C6
-    _add(out, chime(91, 0.8, sr, 0.3), 0.12, sr, 0.6)   # G6
-    return _finish(out, sr, 1.0, peak=0.65, room=(0.9, 0.25), seed=11)
+    out = _buffer(1.1, sr)
+    _add(out, chime(84, 1.1, sr, 0.22), 0.0, sr, 0.6)   # C6
+    _add(out, chime(91, 0.98, sr, 0.22), 0.12, sr, 0.6)  # G6
+    return _finish(out, sr, 1.1, peak=0.65, room=(0.9, 0.25), seed=11)
 
 
 def info_save(sr):
@@ -315,11 +316,11 @@ EFFECTS = {
     'game_alert_time': (game_alert_time, 44100, 1.5, 'Src-Sound'),
     'game_alert_time2': (game_alert_time2, 44100, 1.1, 'Src-Sound'),
     'game_clear': (game_clear, 44100, 3.3, 'Src-Sound'),
-    'game_over': (game_over, 48000, 2.4, 'Src-Sound'),
-    'game_over2': (game_over2, 44100, 0.8, 'Src-Sound'),
+    'game_over': (game_over, 48000, 2.5, 'Src-Sound'),
+    'game_over2': (game_over2, 44100, 0.9, 'Src-Sound'),
     'game_result': (game_result, 44100, 1.1, 'Src-Sound'),
     'game_result2': (game_result2, 44100, 1.1, 'Src-Sound'),
-    'info_announce': (info_announce, 44100, 1.0, 'Src-Sound'),
+    'info_announce': (info_announce, 44100, 1.1, 'Src-Sound'),
     'info_save': (info_save, 44100, 1.8, 'Src-Sound'),
     'keyboard': (keyboard, 48000, 0.3, 'Src-Sound/key'),
     'keyboard2': (keyboard2, 48000, 0.3, 'Src-Sound/key'),
