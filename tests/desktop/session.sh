@@ -121,13 +121,38 @@ else
   fail "the program did not end after the close button"
 fi
 
-# ---- the driver: scripted checks in the page, a first and a second start
-mkdir -p "$work/driver"
+# ---- a refused course file: the page's console message reaches standard error
+mkdir -p "$work/badcourse/data"
+cp "$build/tovrik" "$work/badcourse/"
+printf '{"broken": ' >"$work/badcourse/data/list_type.json"
+(cd "$work/badcourse" && exec ./tovrik >"$work/badcourse.out" 2>"$work/badcourse.err") &
+bad=$!
+pids+=("$bad")
+if wait_for 300 grep -q "list_type.jsonが不正です" "$work/badcourse.err"; then
+  pass "the page's console message about a refused course file is on standard error"
+else
+  fail "no console message about the refused course file on standard error: $(grep -v -i dbus "$work/badcourse.err" | tail -c 300)"
+fi
+if grep -q "list_type.json" "$work/badcourse.out"; then
+  fail "the console message went to standard output: $(head -c 300 "$work/badcourse.out")"
+fi
+kill "$bad" 2>/dev/null
+wait "$bad" 2>/dev/null
+
+# ---- the driver: scripted checks in the page, a first, a second and a third start
+mkdir -p "$work/driver" "$work/fake-bin"
 cp "$build/tests/desktop/tovrik-desktop-driver" "$work/driver/"
 export XDG_DATA_HOME=$work/xdg-driver-data XDG_CACHE_HOME=$work/xdg-driver-cache
-for run in first-run second-run; do
-  report=$(cd "$work/driver" && timeout 120 ./tovrik-desktop-driver "$here/checks.js" "$here/$run.js" 2>>"$work/driver.err")
+# exec_start reaches this stand-in for xdg-open, which only leaves a mark.
+export TOVRIK_TEST_OPENER_MARK=$work/opener-ran
+printf '#!/bin/sh\necho "$@" >>"%s"\n' "$TOVRIK_TEST_OPENER_MARK" >"$work/fake-bin/xdg-open"
+chmod +x "$work/fake-bin/xdg-open"
+export PATH=$work/fake-bin:$PATH
+for run in first-run second-run third-run; do
+  report=$(cd "$work/driver" && timeout 150 ./tovrik-desktop-driver "$here/checks.js" "$here/$run.js" 2>>"$work/driver.err")
   status=$?
+  # exec_start's own line shares the driver's standard output.
+  report=$(grep -v '^Command executed with stdout: ' <<<"$report")
   if [ "$status" -eq 0 ] && [ "$report" = ok ]; then
     pass "driver $run"
   else
