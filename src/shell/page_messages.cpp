@@ -103,7 +103,17 @@ class ReplyResponder final : public Responder {
   void reject(std::string message) override {
     if (answered_) return;
     answered_ = true;
-    webkit_script_message_reply_return_error_message(reply_, message.c_str());
+    // WebKit takes the message as a C string; a NUL in it (from a command name, say)
+    // is written out so that the rest of the message is not lost.
+    std::string text;
+    for (const char c : message) {
+      if (c == '\0') {
+        text += "\\u0000";
+      } else {
+        text += c;
+      }
+    }
+    webkit_script_message_reply_return_error_message(reply_, text.c_str());
   }
   bool answered() const { return answered_; }
 

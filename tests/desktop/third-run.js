@@ -81,8 +81,8 @@ expect('exec_start from the game page', await settle(game.invoke('exec_start', {
 expect('the opener ran for the game page', await ask('opener-ran'), 'true');
 
 // Names and texts are compared whole: a NUL ends neither.
-const nulName = await settle(host.invoke('greet\u0000junk', { name: 'x' }));
-expect('greet followed by a NUL and more', [nulName.ok, typeof nulName.rejected], [undefined, 'string']);
+expect('greet followed by a NUL and more', await settle(host.invoke('greet\u0000junk', { name: 'x' })),
+  { rejected: 'Command greet\\u0000junk not found' });
 expect('argument text followed by a NUL and more', await post(['greet', 'json', '{"name":"x"}\u0000junk', key]),
   { rejected: 'invalid args `name` for command `greet`: trailing characters at line 1 column 13' });
 expect('a kind followed by a NUL', await post(['greet', 'json\u0000x', '{"name":"x"}', key]), { rejected: 'invalid command message' });
