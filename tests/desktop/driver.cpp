@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "driver", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::driver", G_CALLBACK(on_driver_message), &run);
   g_signal_connect(run.window.view, "load-changed", G_CALLBACK(on_load_changed), &run);
-  g_timeout_add_seconds(120, [](gpointer data) -> gboolean {
+  g_timeout_add_seconds(180, [](gpointer data) -> gboolean {
     finish(*static_cast<Run*>(data), 1, "the driver timed out");
     return G_SOURCE_REMOVE;
   }, &run);

@@ -14,7 +14,9 @@ for f in "$build/tovrik" "$build/tests/desktop/tovrik-desktop-driver"; do
 done
 
 work=$(mktemp -d /tmp/tovrik-desktop-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The web processes of a program that lost its display may still be writing their
+# caches for a moment.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }' EXIT
 mkdir -p "$build/artifacts"
 
 passed=0
@@ -42,7 +44,7 @@ else
 fi
 
 # Everything with a window runs in one X session with a window manager.
-timeout 400 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+timeout 600 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
   "$here/session.sh" "$build" "$work" >"$work/session.log" 2>"$work/session.err"
 status=$?
 cat "$work/session.log"

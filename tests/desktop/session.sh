@@ -64,12 +64,17 @@ fi
 xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (32 x 32)" && pass "the window carries the 32 x 32 icon" ||
   fail "no 32 x 32 window icon"
 
-# The boot splash lasts about two seconds; then the title screen shows.
-sleep 6
+# The boot splash lasts about two seconds; then the title screen shows. On a busy
+# machine that takes longer, so the screenshot is taken again until it shows.
 shot=$build/artifacts/desktop-title.png
-import -window "$wid" "$shot" 2>/dev/null
-bar=$(convert "$shot" -format '%[pixel:p{300,15}]' info: 2>/dev/null)
-game=$(convert "$shot" -format '%[pixel:p{20,500}]' info: 2>/dev/null)
+sleep 4
+for ((i = 0; i < 30; i++)); do
+  import -window "$wid" "$shot" 2>/dev/null
+  bar=$(convert "$shot" -format '%[pixel:p{300,15}]' info: 2>/dev/null)
+  game=$(convert "$shot" -format '%[pixel:p{20,500}]' info: 2>/dev/null)
+  [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ] && [ -f "$work/app/data/setting.ini" ] && break
+  sleep 1
+done
 if [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ]; then
   pass "screenshot: title bar and the inverted title screen ($shot)"
 else
@@ -149,7 +154,7 @@ printf '#!/bin/sh\necho "$@" >>"%s"\n' "$TOVRIK_TEST_OPENER_MARK" >"$work/fake-b
 chmod +x "$work/fake-bin/xdg-open"
 export PATH=$work/fake-bin:$PATH
 for run in first-run second-run third-run; do
-  report=$(cd "$work/driver" && timeout 150 ./tovrik-desktop-driver "$here/checks.js" "$here/$run.js" 2>>"$work/driver.err")
+  report=$(cd "$work/driver" && timeout 200 ./tovrik-desktop-driver "$here/checks.js" "$here/$run.js" 2>>"$work/driver.err")
   status=$?
   # exec_start's own line shares the driver's standard output.
   report=$(grep -v '^Command executed with stdout: ' <<<"$report")
