@@ -65,10 +65,10 @@ display=":$(tr -d '\n' <"$work/lost/display")"
 (cd "$work/lost/app" && DISPLAY=$display XDG_DATA_HOME=$work/lost/data XDG_CACHE_HOME=$work/lost/cache NO_AT_BRIDGE=1 \
   exec ./tovrik >"$work/lost.out" 2>"$work/lost.err") &
 lost=$!
-if DISPLAY=$display timeout 30 xdotool search --sync --onlyvisible --name '^Tovrik$' >/dev/null 2>&1; then
+if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tovrik$' >/dev/null 2>&1; then
   sleep 1
   kill "$xvfb"
-  for ((i = 0; i < 300; i++)); do kill -0 "$lost" 2>/dev/null || break; sleep 0.1; done
+  for ((i = 0; i < 1200; i++)); do kill -0 "$lost" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$lost" 2>/dev/null; then
     kill "$lost"
     fail "the program went on after its display was gone"

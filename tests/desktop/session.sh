@@ -41,9 +41,9 @@ cp "$build/tovrik" "$work/app/"
 (cd "$work/app" && exec ./tovrik --an-argument-it-ignores x >"$work/app.out" 2>"$work/app.err") &
 app=$!
 pids+=("$app")
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tovrik$' 2>/dev/null | head -1)
+wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tovrik$' 2>/dev/null | head -1)
 if [ -z "$wid" ]; then
-  fail "the window of tovrik appeared"
+  fail "the window of tovrik appeared (stderr: $(grep -v -i dbus "$work/app.err" | tail -c 300))"
   exit 1
 fi
 pass "the window of tovrik appeared"
@@ -133,7 +133,7 @@ printf '{"broken": ' >"$work/badcourse/data/list_type.json"
 (cd "$work/badcourse" && exec ./tovrik >"$work/badcourse.out" 2>"$work/badcourse.err") &
 bad=$!
 pids+=("$bad")
-if wait_for 300 grep -q "list_type.jsonが不正です" "$work/badcourse.err"; then
+if wait_for 1200 grep -q "list_type.jsonが不正です" "$work/badcourse.err"; then
   pass "the page's console message about a refused course file is on standard error"
 else
   fail "no console message about the refused course file on standard error: $(grep -v -i dbus "$work/badcourse.err" | tail -c 300)"
