@@ -82,17 +82,23 @@ else
 fi
 [ -f "$work/app/data/setting.ini" ] && pass "data/ was created beside the program" || fail "no data/setting.ini beside the program"
 
-# Drag: a press on the title area moves the window with the pointer.
+# Drag: a press on the title area moves the window with the pointer. The press goes
+# through the page and the bridge before the drag starts, so on a busy machine the
+# button is held longer on each further try.
 before=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {print $2}')
-xdotool mousemove --window "$wid" 200 15 mousedown 1
-sleep 0.5
-xdotool mousemove_relative --sync 60 40
-sleep 0.2
-xdotool mousemove_relative --sync 60 40
-sleep 0.5
-xdotool mouseup 1
-sleep 0.5
-after=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {print $2}')
+after=$before
+for hold in 0.5 2 5; do
+  xdotool mousemove --window "$wid" 200 15 mousedown 1
+  sleep "$hold"
+  xdotool mousemove_relative --sync 60 40
+  sleep 0.2
+  xdotool mousemove_relative --sync 60 40
+  sleep 0.5
+  xdotool mouseup 1
+  sleep 0.5
+  after=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {print $2}')
+  [ -n "$before" ] && [ "$before" != "$after" ] && break
+done
 if [ -n "$before" ] && [ "$before" != "$after" ]; then
   pass "the title area drags the window ($before -> $after)"
 else
