@@ -4,6 +4,7 @@
 #include <simdjson.h>
 
 #include "host.h"
+#include "json_careful_reader.h"
 #include "json_writer.h"
 #include "store.h"
 
@@ -43,6 +44,14 @@ std::string invalid_args(std::string_view command, std::string_view key, std::st
   return text;
 }
 
+// Why a payload is not JSON, where the fast parser only says that it is not: the
+// careful reader names the fault and its place.
+std::string unreadable_reason(std::string_view text) {
+  std::string ignored;
+  JsonWriter writer(ignored);
+  return read_json_carefully(text, writer).value_or("the payload is not JSON");
+}
+
 // The string argument under `key`; `keep` holds the parsed document the view points
 // into. Fails with the whole invalid-args text.
 std::expected<std::string_view, std::string> string_argument(simdjson::dom::parser& parser,
@@ -66,7 +75,9 @@ std::expected<std::string_view, std::string> string_argument(simdjson::dom::pars
     reason += key;
     return std::unexpected(invalid_args(command, key, reason));
   };
-  if (parser.parse(json->text).get(keep) != simdjson::SUCCESS) return missing();
+  if (parser.parse(json->text).get(keep) != simdjson::SUCCESS) {
+    return std::unexpected(invalid_args(command, key, unreadable_reason(json->text)));
+  }
   simdjson::dom::object object;
   if (keep.get_object().get(object) != simdjson::SUCCESS) return missing();
   simdjson::dom::element value;

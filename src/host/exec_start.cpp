@@ -1,10 +1,12 @@
 // The open command: the target goes to xdg-open as its one argument through
-// posix_spawnp, so no shell ever reads it and blanks or &|<>^% stay part of it.
+// posix_spawnp, so no shell ever reads it and blanks or &|<>^% stay part of it. The
+// command waits for xdg-open alone, never for the program it opens.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,32 +49,76 @@ int open_pipe(Pipe& p) {
   return 0;
 }
 
-// Reads both pipes to their end at once, so a launcher that fills one of them while
-// we wait on the other cannot stall.
-int drain(Fd& out, Fd& err, std::string& out_bytes) {
+// Reads what is there now from a non-blocking pipe; closes it at its end.
+int read_available(Fd& fd, std::string* keep) {
   char buffer[4096];
-  while (out.fd >= 0 || err.fd >= 0) {
-    pollfd fds[2] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+  while (fd.fd >= 0) {
+    const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+    if (n > 0) {
+      if (keep != nullptr) keep->append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      fd.reset();
+    } else if (errno == EAGAIN) {
+      return 0;
+    } else if (errno != EINTR) {
       return errno;
-    }
-    for (int i = 0; i < 2; ++i) {
-      Fd& fd = i == 0 ? out : err;
-      if (fd.fd < 0 || fds[i].revents == 0) continue;
-      const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR || errno == EAGAIN) continue;
-        return errno;
-      }
-      if (n == 0) {
-        fd.reset();
-      } else if (i == 0) {
-        out_bytes.append(buffer, static_cast<std::size_t>(n));
-      }
     }
   }
   return 0;
+}
+
+// Whether the launcher has ended (it is not reaped here).
+std::expected<bool, int> has_ended(pid_t pid) {
+  siginfo_t info{};
+  if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    if (errno == EINTR) return false;
+    return std::unexpected(errno);
+  }
+  return info.si_pid == pid;
+}
+
+// Collects the launcher's output until the launcher itself has ended. Whatever it
+// started may inherit the pipes and keep them open for as long as it runs, so their
+// end is never waited for: once the launcher is gone, only what is already in them is
+// read. Both pipes are read as data comes, so a launcher that fills one cannot stall.
+int collect_until_exit(pid_t pid, Fd& out, Fd& err, std::string& out_bytes) {
+  Fd ended;
+  ended.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));  // a kernel without it is polled
+  for (;;) {
+    pollfd fds[3] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}, {ended.fd, POLLIN, 0}};
+    if (::poll(fds, 3, ended.fd >= 0 ? -1 : 10) < 0 && errno != EINTR) return errno;
+    if (const int code = read_available(out, &out_bytes); code != 0) return code;
+    if (const int code = read_available(err, nullptr); code != 0) return code;
+    const auto gone = has_ended(pid);
+    if (!gone) return gone.error();
+    if (*gone) break;
+  }
+  // What the launcher wrote just before it ended.
+  if (const int code = read_available(out, &out_bytes); code != 0) return code;
+  return read_available(err, nullptr);
+}
+
+int make_nonblocking(const Fd& fd) {
+  const int flags = ::fcntl(fd.fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd.fd, F_SETFL, flags | O_NONBLOCK) != 0) return errno;
+  return 0;
+}
+
+// The launcher gets an empty input, the two pipes as its output and error, and no
+// other descriptor of the host's.
+int set_up_streams(posix_spawn_file_actions_t& actions, const Pipe& out, const Pipe& err) {
+  if (const int code = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0)) return code;
+  if (const int code = posix_spawn_file_actions_adddup2(&actions, out.write.fd, STDOUT_FILENO)) return code;
+  if (const int code = posix_spawn_file_actions_adddup2(&actions, err.write.fd, STDERR_FILENO)) return code;
+  return posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+}
+
+// The opener reads a leading "-" as an option; "./" in front names the same file.
+std::string as_operand(std::string_view target) {
+  std::string operand;
+  if (target.starts_with('-')) operand = "./";
+  operand += target;
+  return operand;
 }
 
 std::string byte_list(std::string_view bytes) {
@@ -91,25 +137,28 @@ std::expected<void, std::string> exec_start(std::string_view target) {
   Pipe out, err;
   if (const int code = open_pipe(out); code != 0) return failure(code);
   if (const int code = open_pipe(err); code != 0) return failure(code);
+  if (const int code = make_nonblocking(out.read); code != 0) return failure(code);
+  if (const int code = make_nonblocking(err.read); code != 0) return failure(code);
 
   posix_spawn_file_actions_t actions;
   if (const int code = posix_spawn_file_actions_init(&actions); code != 0) return failure(code);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write.fd, STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.write.fd, STDERR_FILENO);
+  if (const int code = set_up_streams(actions, out, err); code != 0) {
+    posix_spawn_file_actions_destroy(&actions);
+    return failure(code);
+  }
 
-  std::string owned_target(target);
-  char* argv[] = {const_cast<char*>(kOpener), owned_target.data(), nullptr};
+  std::string operand = as_operand(target);
+  char* argv[] = {const_cast<char*>(kOpener), operand.data(), nullptr};
   pid_t pid = 0;
   const int spawned = posix_spawnp(&pid, kOpener, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return failure(spawned);
 
-  // Only the launcher may hold the write ends, or the reads below would never end.
+  // The host's copies of the write ends go, so a pipe ends when its last writer does.
   out.write.reset();
   err.write.reset();
   std::string stdout_bytes;
-  const int read_error = drain(out.read, err.read, stdout_bytes);
+  const int read_error = collect_until_exit(pid, out.read, err.read, stdout_bytes);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {

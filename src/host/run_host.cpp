@@ -68,7 +68,7 @@ void run_host() {
   }
 
   auto ran = shell::build_and_run(builder, std::move(*outcome.context));
-  if (!ran) fail("error while running the application: " + ran.error());
+  if (!ran) shell::fail_running(ran.error());
 }
 
 }  // namespace tovrik

@@ -5,9 +5,16 @@
 //   TovrikHost.currentWindow.startDragging() / .minimize() / .close() -> Promise
 // Runs at document start in the window's top frame; the game page in the frame borrows
 // this very object from its parent.
+//
+// The shell runs this text inside a function whose parameter `hostKey` is the
+// process's sender key. Every message carries it, and the shell refuses messages
+// without it, so frames that cannot reach this bridge cannot reach the host either;
+// the key lives only in this closure.
 (function () {
   'use strict';
   if (globalThis.TovrikHost !== undefined) return;
+  if (typeof hostKey !== 'string') return;
+  const key = hostKey;
   const handlers = globalThis.webkit && globalThis.webkit.messageHandlers;
   const channel = handlers && handlers.tovrikHost;
   if (!channel || typeof channel.postMessage !== 'function') return;
@@ -24,11 +31,11 @@
   function encode(name, args) {
     if (isBytes(args)) {
       const view = ArrayBuffer.isView(args) ? new Uint8Array(args.buffer, args.byteOffset, args.byteLength) : new Uint8Array(args);
-      return [String(name), 'bytes', Array.from(view)];
+      return [String(name), 'bytes', Array.from(view), key];
     }
     // A call that gives no arguments sends an empty record.
     const text = stringify(args === undefined || args === null ? {} : args);
-    return [String(name), 'json', text === undefined ? '{}' : text];
+    return [String(name), 'json', text === undefined ? '{}' : text, key];
   }
 
   // The shell rejects with an Error; pages get the plain message string.

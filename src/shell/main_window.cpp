@@ -4,6 +4,7 @@
 
 #include "command_route.h"
 #include "page_messages.h"
+#include "sender_key.h"
 
 namespace tovrik::shell {
 namespace {
@@ -56,6 +57,19 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   return FALSE;
 }
 
+// The top frame shows only the application's pages. A frame's own attempts to send it
+// elsewhere are stopped by the frame's sandbox (a javascript: address never reaches the
+// policy above); the policy cannot tell the top frame's about:blank from an inner
+// frame's, so should one commit in the top frame, the window page is loaded again.
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_COMMITTED) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  if (uri != nullptr && is_app_address(uri)) return;
+  const auto& state = *static_cast<WindowState*>(data);
+  const std::string address = std::string(app_origin) + "/" + state.context->main_window().page;
+  webkit_web_view_load_uri(view, address.c_str());
+}
+
 GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
 gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
@@ -91,11 +105,16 @@ gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
-void add_bridge_scripts(WebKitUserContentManager* manager, const ApplicationContext& context) {
+// The first script is the host bridge; it gets the sender key as the parameter of a
+// function around it, so the key is in no global and in no source a page can read.
+void add_bridge_scripts(WebKitUserContentManager* manager, const ApplicationContext& context, const std::string& key) {
   const std::string pattern = std::string(app_origin) + "/*";
   const gchar* allow[] = {pattern.c_str(), nullptr};
+  bool first = true;
   for (const std::string_view text : context.bridge_scripts) {
-    const std::string source(text);
+    const std::string source =
+        first ? "(function (hostKey) {\n" + std::string(text) + "\n})('" + key + "');" : std::string(text);
+    first = false;
     WebKitUserScript* script =
         webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
@@ -147,7 +166,9 @@ WebKitWebView* create_view(WebKitWebContext* web_context, WebKitUserContentManag
   WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, config.scripts_enabled);
   webkit_settings_set_enable_developer_extras(settings, config.developer_tools.value_or(false));
-  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  // The pages' console is the only place where a failed boot says why (a course file
+  // that was refused, say); WebKit writes it to standard error, whatever the name says.
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
   return view;
@@ -168,12 +189,16 @@ std::expected<ShellWindow, std::string> open_main_window(const Builder& builder,
   if (context.config.windows.empty()) return std::unexpected(std::string("the application has no window"));
   const WindowConfig& config = context.main_window();
 
+  auto key = sender_key();
+  if (!key) return std::unexpected(key.error());
+
   // Lives with the window; freed when the window is destroyed.
-  auto* state = new WindowState{.context = &context, .builder = builder, .label = config.label, .shell = {}, .press = {}};
+  auto* state = new WindowState{
+      .context = &context, .builder = builder, .label = config.label, .key = *key, .shell = {}, .press = {}};
 
   // One content manager per window: a message names its window by the manager.
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  add_bridge_scripts(manager, context);
+  add_bridge_scripts(manager, context, state->key);
   connect_page_messages(manager, *state);
   WebKitWebView* view = create_view(shared_web_context(context), manager, config);
   g_object_unref(manager);
@@ -188,6 +213,7 @@ std::expected<ShellWindow, std::string> open_main_window(const Builder& builder,
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), state);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), state);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), state);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus_in), state);

@@ -4,48 +4,88 @@
 #include <optional>
 
 #include "command_route.h"
+#include "sender_key.h"
 
 namespace tovrik::shell {
 namespace {
 
+// The whole text of a string value: a NUL inside it is part of the text.
 std::string to_text(JSCValue* value) {
-  gchar* text = jsc_value_to_string(value);
-  std::string out = text == nullptr ? std::string() : std::string(text);
-  g_free(text);
+  GBytes* bytes = jsc_value_to_string_as_bytes(value);
+  if (bytes == nullptr) return {};
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data == nullptr ? "" : data, size);
+  g_bytes_unref(bytes);
   return out;
 }
 
-JSCValue* element(JSCValue* array, guint index) {
-  return jsc_value_object_get_property_at_index(array, index);
+// One element of an array, released on every path.
+struct Element {
+  JSCValue* value;
+  Element(JSCValue* array, guint index) : value(jsc_value_object_get_property_at_index(array, index)) {}
+  ~Element() { g_object_unref(value); }
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+};
+
+// No command takes raw bytes; the largest argument any command uses is a settings
+// text of at most 64 KiB, so a longer bytes payload is refused before any element is
+// looked at.
+constexpr double kBytesPayloadLimit = 65'536;
+
+std::optional<BytesPayload> decode_bytes(JSCValue* array) {
+  JSCValue* length_value = jsc_value_object_get_property(array, "length");
+  const double length = jsc_value_is_number(length_value) ? jsc_value_to_double(length_value) : -1;
+  g_object_unref(length_value);
+  if (!(length >= 0 && length <= kBytesPayloadLimit) || length != static_cast<double>(static_cast<guint>(length))) {
+    return std::nullopt;
+  }
+  BytesPayload bytes;
+  const auto count = static_cast<guint>(length);
+  bytes.bytes.reserve(count);
+  for (guint i = 0; i < count; ++i) {
+    // A hole or anything but a byte ends the decoding at once.
+    Element byte(array, i);
+    if (!jsc_value_is_number(byte.value)) return std::nullopt;
+    const double number = jsc_value_to_double(byte.value);
+    if (!(number >= 0 && number <= 255) || number != static_cast<double>(static_cast<int>(number))) return std::nullopt;
+    bytes.bytes.push_back(static_cast<std::uint8_t>(number));
+  }
+  return bytes;
 }
 
-// The bridge posts [name, "json", argument text] or [name, "bytes", [byte, ...]].
-std::optional<std::pair<std::string, Payload>> decode(JSCValue* message) {
-  if (!jsc_value_is_array(message)) return std::nullopt;
-  JSCValue* name = element(message, 0);
-  JSCValue* kind = element(message, 1);
-  JSCValue* data = element(message, 2);
-  std::optional<std::pair<std::string, Payload>> decoded;
-  if (jsc_value_is_string(name) && jsc_value_is_string(kind)) {
-    const std::string kind_text = to_text(kind);
-    if (kind_text == "json" && jsc_value_is_string(data)) {
-      decoded.emplace(to_text(name), JsonPayload{to_text(data)});
-    } else if (kind_text == "bytes" && jsc_value_is_array(data)) {
-      JSCValue* length_value = jsc_value_object_get_property(data, "length");
-      const gint32 length = jsc_value_to_int32(length_value);
-      g_object_unref(length_value);
-      BytesPayload bytes;
-      for (gint32 i = 0; i < length; ++i) {
-        JSCValue* byte = element(data, static_cast<guint>(i));
-        bytes.bytes.push_back(static_cast<std::uint8_t>(jsc_value_to_int32(byte)));
-        g_object_unref(byte);
-      }
-      decoded.emplace(to_text(name), std::move(bytes));
-    }
+// The bridge posts [name, "json", argument text, key] or [name, "bytes", [byte, ...],
+// key]. The name is read first, the key next, and the payload only from a message
+// that carries the key.
+struct Decoded {
+  std::optional<std::string> name;  // none: the message is no command message
+  bool keyed = false;
+  std::optional<Payload> payload;   // none: the payload is malformed
+};
+
+Decoded decode(JSCValue* message, const std::string& key) {
+  Decoded decoded;
+  if (!jsc_value_is_array(message)) return decoded;
+  {
+    Element name(message, 0);
+    if (!jsc_value_is_string(name.value)) return decoded;
+    decoded.name = to_text(name.value);
   }
-  g_object_unref(name);
-  g_object_unref(kind);
-  g_object_unref(data);
+  {
+    Element sent_key(message, 3);
+    decoded.keyed = jsc_value_is_string(sent_key.value) && same_key(to_text(sent_key.value), key);
+  }
+  if (!decoded.keyed) return decoded;
+  Element kind(message, 1);
+  Element data(message, 2);
+  if (!jsc_value_is_string(kind.value)) return decoded;
+  const std::string kind_text = to_text(kind.value);
+  if (kind_text == "json" && jsc_value_is_string(data.value)) {
+    decoded.payload = JsonPayload{to_text(data.value)};
+  } else if (kind_text == "bytes" && jsc_value_is_array(data.value)) {
+    if (auto bytes = decode_bytes(data.value)) decoded.payload = std::move(*bytes);
+  }
   return decoded;
 }
 
@@ -63,7 +103,17 @@ class ReplyResponder final : public Responder {
   void reject(std::string message) override {
     if (answered_) return;
     answered_ = true;
-    webkit_script_message_reply_return_error_message(reply_, message.c_str());
+    // WebKit takes the message as a C string; a NUL in it (from a command name, say)
+    // is written out so that the rest of the message is not lost.
+    std::string text;
+    for (const char c : message) {
+      if (c == '\0') {
+        text += "\\u0000";
+      } else {
+        text += c;
+      }
+    }
+    webkit_script_message_reply_return_error_message(reply_, text.c_str());
   }
   bool answered() const { return answered_; }
 
@@ -108,14 +158,24 @@ void run_window_operation(WindowState& state, WindowOperation operation) {
 gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto& state = *static_cast<WindowState*>(data);
   ReplyResponder responder(reply, jsc_value_get_context(message));
-  auto decoded = decode(message);
-  if (!decoded) {
+  const Decoded decoded = decode(message, state.key);
+  if (!decoded.name) {
     responder.reject("invalid command message");
     return TRUE;
   }
-  const auto& [name, payload] = *decoded;
-  // A message names no sender frame; the view's address tells whether its content is
-  // ours, and navigation elsewhere is refused anyway.
+  const std::string& name = *decoded.name;
+  // Not sent through the window's bridge: refused like a command the page may not use.
+  if (!decoded.keyed) {
+    responder.reject("Command " + name + " not allowed by ACL");
+    return TRUE;
+  }
+  if (!decoded.payload) {
+    responder.reject("invalid command message");
+    return TRUE;
+  }
+  const Payload& payload = *decoded.payload;
+  // A message names no sender frame: the key says it came through the top frame's
+  // bridge, and the view's address that the top frame shows one of our pages.
   const char* uri = webkit_web_view_get_uri(state.shell.view);
   const CommandOrigin origin = uri != nullptr && is_app_address(uri) ? CommandOrigin::local : CommandOrigin::remote;
 

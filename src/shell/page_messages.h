@@ -24,6 +24,7 @@ struct WindowState {
   const ApplicationContext* context = nullptr;
   Builder builder;
   std::string label;
+  std::string key;  // the sender key its bridge sends with every message
   ShellWindow shell;
   LastPress press;
 };

@@ -56,7 +56,13 @@ struct Builder {
 Builder default_builder();
 
 // Creates the window of the context, runs the event loop until it closes and then
-// ends the process with status 0; comes back only with the reason it could not.
+// ends the process with status 0; comes back only with the reason it could not. When
+// the display goes away while the window runs, the loop cannot come back: it ends
+// the process through fail_running.
 std::expected<void, std::string> build_and_run(Builder builder, ApplicationContext context);
+
+// Ends the process because running the application failed: a report that says so,
+// with `error`, on standard error, and exit status 101.
+[[noreturn]] void fail_running(std::string_view error);
 
 }  // namespace tovrik::shell

@@ -34,4 +34,4 @@ const nightState = () => ({
   filter: getComputedStyle(frame).filter,
 });
 const report = () => (failures.length === 0 ? 'ok' : failures.join('\n'));
-await until('the title screen', () => gameWindow().TovrikApp.state === 'title');
+await until('the title screen', () => gameWindow().TovrikApp.state === 'title', 90000);

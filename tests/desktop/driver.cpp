@@ -6,18 +6,27 @@
 //
 // The script can ask the driver about the data folder beside this executable through
 // the message handler "driver": "data-existed-at-start", "data-exists",
-// "settings-inode", "data-files", and "focus-elsewhere" / "focus-back", which move the
-// focus to a window of the driver's own and back.
+// "settings-inode", "settings-bytes", "data-files", and "focus-elsewhere" /
+// "focus-back", which move the focus to a window of the driver's own and back. It also
+// answers what only the host side knows: "sender-key" (the key of the window's bridge,
+// so a script can post messages by hand), "main-cpu" (the CPU seconds of the main
+// thread so far) and "opener-ran" (whether the file TOVRIK_TEST_OPENER_MARK exists,
+// which the fake opener of run.sh creates). A script that makes the window page load
+// anew asks "expect-reload" first: the driver then runs it once more when the page has
+// loaded again, and "pass" tells the script which run of it this is (1, 2).
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "host.h"
+#include "sender_key.h"
 #include "shell_window.h"
 
 namespace {
@@ -29,6 +38,9 @@ struct Run {
   fs::path data_dir;
   bool data_existed_at_start = false;
   bool started = false;
+  bool reload_expected = false;
+  bool window_page_committed = false;  // the document of the latest load
+  int passes = 0;  // how often the script was started; only the latest run counts
   int status = 3;
   tovrik::shell::ShellWindow window;
   GtkWidget* other = nullptr;
@@ -43,6 +55,28 @@ std::string answer_for(Run& run, const std::string& question) {
     if (::stat((run.data_dir / "setting.ini").c_str(), &info) != 0) return "none";
     return std::to_string(info.st_ino);
   }
+  if (question == "settings-bytes") {
+    std::ifstream in(run.data_dir / "setting.ini", std::ios::binary);
+    if (!in) return "none";
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  if (question == "sender-key") return tovrik::shell::sender_key().value_or("");
+  if (question == "main-cpu") {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::to_string(static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9);
+  }
+  if (question == "opener-ran") {
+    const char* mark = std::getenv("TOVRIK_TEST_OPENER_MARK");
+    return mark != nullptr && fs::exists(mark, ec) ? "true" : "false";
+  }
+  if (question == "expect-reload") {
+    run.reload_expected = true;
+    return "asked";
+  }
+  if (question == "pass") return std::to_string(run.passes);
   if (question == "data-files") {
     std::string names;
     for (const auto& entry : fs::directory_iterator(run.data_dir, ec)) {
@@ -85,10 +119,23 @@ void finish(Run& run, int status, const std::string& report) {
   gtk_widget_destroy(GTK_WIDGET(run.window.window));
 }
 
+struct Call {
+  Run* run;
+  int pass;
+};
+
 void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
-  auto& run = *static_cast<Run*>(data);
+  const Call call = *static_cast<Call*>(data);
+  delete static_cast<Call*>(data);
+  auto& run = *call.run;
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (call.pass != run.passes) {
+    // A run whose page has gone; the next one reports.
+    if (value != nullptr) g_object_unref(value);
+    if (error != nullptr) g_error_free(error);
+    return;
+  }
   if (value == nullptr) {
     finish(run, 1, std::string("script failed: ") + (error ? error->message : "no result"));
     if (error) g_error_free(error);
@@ -103,10 +150,19 @@ void on_script_done(GObject* view, GAsyncResult* result, gpointer data) {
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto& run = *static_cast<Run*>(data);
-  if (event != WEBKIT_LOAD_FINISHED || run.started) return;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    const char* uri = webkit_web_view_get_uri(view);
+    run.window_page_committed = uri != nullptr && std::string_view(uri).starts_with("tovrik://localhost/");
+  }
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  if (run.started && !run.reload_expected) return;
+  // Only the window page runs the script; a page that replaced it for a moment does not.
+  if (!run.window_page_committed) return;
   run.started = true;
+  run.reload_expected = false;
+  ++run.passes;
   webkit_web_view_call_async_javascript_function(view, run.script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
-                                                 on_script_done, &run);
+                                                 on_script_done, new Call{&run, run.passes});
 }
 
 }  // namespace
@@ -148,7 +204,7 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "driver", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::driver", G_CALLBACK(on_driver_message), &run);
   g_signal_connect(run.window.view, "load-changed", G_CALLBACK(on_load_changed), &run);
-  g_timeout_add_seconds(90, [](gpointer data) -> gboolean {
+  g_timeout_add_seconds(180, [](gpointer data) -> gboolean {
     finish(*static_cast<Run*>(data), 1, "the driver timed out");
     return G_SOURCE_REMOVE;
   }, &run);

@@ -14,7 +14,9 @@ for f in "$build/tovrik" "$build/tests/desktop/tovrik-desktop-driver"; do
 done
 
 work=$(mktemp -d /tmp/tovrik-desktop-XXXXXX)
-trap 'rm -rf "$work"' EXIT
+# The web processes of a program that lost its display may still be writing their
+# caches for a moment.
+trap 'rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }' EXIT
 mkdir -p "$build/artifacts"
 
 passed=0
@@ -42,7 +44,7 @@ else
 fi
 
 # Everything with a window runs in one X session with a window manager.
-timeout 400 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+timeout 600 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
   "$here/session.sh" "$build" "$work" >"$work/session.log" 2>"$work/session.err"
 status=$?
 cat "$work/session.log"
@@ -51,6 +53,39 @@ failed=$((failed + $(grep -c '^not ok - ' "$work/session.log")))
 if [ "$status" -ne 0 ] && ! grep -q '^not ok - ' "$work/session.log"; then
   fail "the X session ended with status $status: $(grep -v -i 'dbus' "$work/session.err" | tail -5)"
 fi
+
+# Losing the display while the window shows is a failure of the running program:
+# status 101 and the report on standard error. This X server is the test's own.
+mkdir -p "$work/lost/app"
+cp "$build/tovrik" "$work/lost/app/"
+Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$work/lost/display" 2>/dev/null &
+xvfb=$!
+for ((i = 0; i < 100; i++)); do [ -s "$work/lost/display" ] && break; sleep 0.1; done
+display=":$(tr -d '\n' <"$work/lost/display")"
+(cd "$work/lost/app" && DISPLAY=$display XDG_DATA_HOME=$work/lost/data XDG_CACHE_HOME=$work/lost/cache NO_AT_BRIDGE=1 \
+  exec ./tovrik >"$work/lost.out" 2>"$work/lost.err") &
+lost=$!
+if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tovrik$' >/dev/null 2>&1; then
+  sleep 1
+  kill "$xvfb"
+  for ((i = 0; i < 1200; i++)); do kill -0 "$lost" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$lost" 2>/dev/null; then
+    kill "$lost"
+    fail "the program went on after its display was gone"
+  else
+    wait "$lost"
+    status=$?
+    if [ "$status" -eq 101 ] && grep -q "error while running the application: the connection to the display $display was lost" "$work/lost.err"; then
+      pass "a lost display: exit status 101 and the report on standard error"
+    else
+      fail "a lost display: status $status, stderr: $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
+    fi
+  fi
+else
+  fail "the window of tovrik did not appear on the test's own X server"
+  kill "$lost" "$xvfb" 2>/dev/null
+fi
+wait "$xvfb" 2>/dev/null
 
 echo "desktop: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

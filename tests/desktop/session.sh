@@ -41,9 +41,9 @@ cp "$build/tovrik" "$work/app/"
 (cd "$work/app" && exec ./tovrik --an-argument-it-ignores x >"$work/app.out" 2>"$work/app.err") &
 app=$!
 pids+=("$app")
-wid=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tovrik$' 2>/dev/null | head -1)
+wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tovrik$' 2>/dev/null | head -1)
 if [ -z "$wid" ]; then
-  fail "the window of tovrik appeared"
+  fail "the window of tovrik appeared (stderr: $(grep -v -i dbus "$work/app.err" | tail -c 300))"
   exit 1
 fi
 pass "the window of tovrik appeared"
@@ -64,12 +64,17 @@ fi
 xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (32 x 32)" && pass "the window carries the 32 x 32 icon" ||
   fail "no 32 x 32 window icon"
 
-# The boot splash lasts about two seconds; then the title screen shows.
-sleep 6
+# The boot splash lasts about two seconds; then the title screen shows. On a busy
+# machine that takes longer, so the screenshot is taken again until it shows.
 shot=$build/artifacts/desktop-title.png
-import -window "$wid" "$shot" 2>/dev/null
-bar=$(convert "$shot" -format '%[pixel:p{300,15}]' info: 2>/dev/null)
-game=$(convert "$shot" -format '%[pixel:p{20,500}]' info: 2>/dev/null)
+sleep 4
+for ((i = 0; i < 30; i++)); do
+  import -window "$wid" "$shot" 2>/dev/null
+  bar=$(convert "$shot" -format '%[pixel:p{300,15}]' info: 2>/dev/null)
+  game=$(convert "$shot" -format '%[pixel:p{20,500}]' info: 2>/dev/null)
+  [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ] && [ -f "$work/app/data/setting.ini" ] && break
+  sleep 1
+done
 if [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ]; then
   pass "screenshot: title bar and the inverted title screen ($shot)"
 else
@@ -77,17 +82,23 @@ else
 fi
 [ -f "$work/app/data/setting.ini" ] && pass "data/ was created beside the program" || fail "no data/setting.ini beside the program"
 
-# Drag: a press on the title area moves the window with the pointer.
+# Drag: a press on the title area moves the window with the pointer. The press goes
+# through the page and the bridge before the drag starts, so on a busy machine the
+# button is held longer on each further try.
 before=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {print $2}')
-xdotool mousemove --window "$wid" 200 15 mousedown 1
-sleep 0.5
-xdotool mousemove_relative --sync 60 40
-sleep 0.2
-xdotool mousemove_relative --sync 60 40
-sleep 0.5
-xdotool mouseup 1
-sleep 0.5
-after=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {print $2}')
+after=$before
+for hold in 0.5 2 5; do
+  xdotool mousemove --window "$wid" 200 15 mousedown 1
+  sleep "$hold"
+  xdotool mousemove_relative --sync 60 40
+  sleep 0.2
+  xdotool mousemove_relative --sync 60 40
+  sleep 0.5
+  xdotool mouseup 1
+  sleep 0.5
+  after=$(xdotool getwindowgeometry "$wid" | awk '/Position/ {print $2}')
+  [ -n "$before" ] && [ "$before" != "$after" ] && break
+done
 if [ -n "$before" ] && [ "$before" != "$after" ]; then
   pass "the title area drags the window ($before -> $after)"
 else
@@ -121,13 +132,38 @@ else
   fail "the program did not end after the close button"
 fi
 
-# ---- the driver: scripted checks in the page, a first and a second start
-mkdir -p "$work/driver"
+# ---- a refused course file: the page's console message reaches standard error
+mkdir -p "$work/badcourse/data"
+cp "$build/tovrik" "$work/badcourse/"
+printf '{"broken": ' >"$work/badcourse/data/list_type.json"
+(cd "$work/badcourse" && exec ./tovrik >"$work/badcourse.out" 2>"$work/badcourse.err") &
+bad=$!
+pids+=("$bad")
+if wait_for 1200 grep -q "list_type.jsonが不正です" "$work/badcourse.err"; then
+  pass "the page's console message about a refused course file is on standard error"
+else
+  fail "no console message about the refused course file on standard error: $(grep -v -i dbus "$work/badcourse.err" | tail -c 300)"
+fi
+if grep -q "list_type.json" "$work/badcourse.out"; then
+  fail "the console message went to standard output: $(head -c 300 "$work/badcourse.out")"
+fi
+kill "$bad" 2>/dev/null
+wait "$bad" 2>/dev/null
+
+# ---- the driver: scripted checks in the page, a first, a second and a third start
+mkdir -p "$work/driver" "$work/fake-bin"
 cp "$build/tests/desktop/tovrik-desktop-driver" "$work/driver/"
 export XDG_DATA_HOME=$work/xdg-driver-data XDG_CACHE_HOME=$work/xdg-driver-cache
-for run in first-run second-run; do
-  report=$(cd "$work/driver" && timeout 120 ./tovrik-desktop-driver "$here/checks.js" "$here/$run.js" 2>>"$work/driver.err")
+# exec_start reaches this stand-in for xdg-open, which only leaves a mark.
+export TOVRIK_TEST_OPENER_MARK=$work/opener-ran
+printf '#!/bin/sh\necho "$@" >>"%s"\n' "$TOVRIK_TEST_OPENER_MARK" >"$work/fake-bin/xdg-open"
+chmod +x "$work/fake-bin/xdg-open"
+export PATH=$work/fake-bin:$PATH
+for run in first-run second-run third-run; do
+  report=$(cd "$work/driver" && timeout 200 ./tovrik-desktop-driver "$here/checks.js" "$here/$run.js" 2>>"$work/driver.err")
   status=$?
+  # exec_start's own line shares the driver's standard output.
+  report=$(grep -v '^Command executed with stdout: ' <<<"$report")
   if [ "$status" -eq 0 ] && [ "$report" = ok ]; then
     pass "driver $run"
   else

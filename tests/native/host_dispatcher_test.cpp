@@ -104,6 +104,28 @@ TEST(CommandDispatcher, ArgumentFailuresAreRejectedWithTheInvalidArgsText) {
   }
 }
 
+TEST(CommandDispatcher, AnUnreadablePayloadIsRejectedWithTheReadersReason) {
+  const std::string deep = "{\"name\":" + std::string(5000, '[') + std::string(5000, ']') + "}";
+  struct Row {
+    std::string payload;
+    std::string reason;
+  };
+  const std::vector<Row> rows = {
+      {R"({"name":"\ud800"})", "lone leading surrogate in hex escape at line 1 column 10"},
+      {R"({"name":"\udc00"})", "lone trailing surrogate in hex escape at line 1 column 10"},
+      {deep, "recursion limit exceeded at line 1 column 135"},
+      {"{\"name\":\"a\nb\"}", "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11"},
+      {std::string("{\"name\":\"x\"}\0junk", 17), "trailing characters at line 1 column 13"},
+      {"{\"name\":", "EOF while parsing a value at line 1 column 8"},
+  };
+  for (const Row& row : rows) {
+    const Outcome outcome = dispatch("greet", json(row.payload));
+    EXPECT_TRUE(outcome.handled) << row.payload.substr(0, 40);
+    EXPECT_EQ(outcome.answer.rejected, "invalid args `name` for command `greet`: " + row.reason) << row.payload.substr(0, 40);
+    EXPECT_EQ(outcome.answer.answers, 1) << row.payload.substr(0, 40);
+  }
+}
+
 // The data commands work on the folder beside the executable, so they run in a copy of
 // this test program inside a temporary folder, started with TOVRIK_HOST_CHILD.
 std::string child_scenario() {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -19,13 +21,14 @@ namespace {
 // separated) and writes a fixed text to its standard output and a line to its error.
 class FakeOpener {
  public:
-  explicit FakeOpener(const std::string& stdout_text) {
+  // `more` is further shell text run after the fixed part.
+  explicit FakeOpener(const std::string& stdout_text, const std::string& more = "") {
     char pattern[] = "/tmp/tovrik-opener-XXXXXX";
     dir_ = mkdtemp(pattern);
     record_ = dir_ / "argv";
     const auto script = dir_ / "xdg-open";
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << record_.string() << "'\nprintf '"
-                          << stdout_text << "'\necho ignored >&2\n";
+                          << stdout_text << "'\necho ignored >&2\n" << more;
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const char* old = std::getenv("PATH");
     old_path_ = old == nullptr ? "" : old;
@@ -79,6 +82,49 @@ TEST(ExecStart, WritesTheOpenersStdoutAsAByteList) {
   testing::internal::CaptureStdout();
   ASSERT_TRUE(exec_start("file.txt").has_value());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Command executed with stdout: [65, 10, 255]\n");
+}
+
+// The opened program runs on after the launcher: what it inherited must not tie the
+// command to it.
+TEST(ExecStart, AnswersWhenTheLauncherEndsThoughItsChildHoldsTheOutput) {
+  FakeOpener opener("early", "(sleep 15; echo late) &\n");
+  testing::internal::CaptureStdout();
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = exec_start("file.txt");
+  const auto took = std::chrono::steady_clock::now() - start;
+  const std::string line = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(result.has_value()) << result.error();
+  EXPECT_LT(took, std::chrono::seconds(10)) << "the command waited for the opened program";
+  EXPECT_EQ(line, "Command executed with stdout: [101, 97, 114, 108, 121]\n");
+}
+
+TEST(ExecStart, TheLauncherInheritsOnlyItsThreeStandardStreams) {
+  // A descriptor of the host's own that is not marked close-on-exec.
+  const int kept = ::open("/dev/null", O_RDONLY);
+  ASSERT_GE(kept, 0);
+  FakeOpener opener("", "ls /proc/$$/fd > \"$(dirname \"$0\")/fds\"\n");
+  testing::internal::CaptureStdout();
+  const auto result = exec_start("file.txt");
+  testing::internal::GetCapturedStdout();
+  ::close(kept);
+  ASSERT_TRUE(result.has_value()) << result.error();
+  std::ifstream in(opener.dir() / "fds");
+  std::vector<std::string> fds;
+  for (std::string fd; in >> fd;) fds.push_back(fd);
+  // dash, running the fake, keeps its script open at 10 and up.
+  std::erase_if(fds, [](const std::string& fd) { return fd == "10" || fd == "11"; });
+  EXPECT_EQ(fds, (std::vector<std::string>{"0", "1", "2"}));
+}
+
+TEST(ExecStart, ATargetThatLooksLikeAnOptionStillNamesTheSameFile) {
+  FakeOpener opener("");
+  for (const auto& [target, passed] : std::vector<std::pair<std::string, std::string>>{
+           {"-h", "./-h"}, {"--version", "./--version"}, {"-", "./-"}, {"a-b", "a-b"}, {"/tmp/-x", "/tmp/-x"}}) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(exec_start(target).has_value()) << target;
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(opener.recorded_argv(), std::vector<std::string>{passed}) << target;
+  }
 }
 
 TEST(ExecStart, AnOpenerThatCannotStartIsTheOneFailure) {
