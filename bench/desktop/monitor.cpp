@@ -58,6 +58,7 @@ struct Rect {
 
 struct Memory {
   long rss_kb = 0, pss_kb = 0, anon_kb = 0;
+  long own_file_kb = 0;  // resident pages mapped from the process's own executable
   double cpu_ms = 0;  // user and system time used so far
   int count = 0;
 };
@@ -106,6 +107,26 @@ std::string read_file(const fs::path& path) {
   return s.str();
 }
 
+// The resident size of the mappings of the process's own executable file: for the
+// program, its code and the pages of the asset table still in memory.
+long own_file_kb(pid_t pid) {
+  std::error_code ec;
+  const fs::path proc = fs::path("/proc") / std::to_string(pid);
+  const std::string exe = fs::read_symlink(proc / "exe", ec).string();
+  if (ec || exe.empty()) return 0;
+  std::ifstream in(proc / "smaps");
+  long total = 0;
+  bool own = false;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < 17) {
+      own = line.size() >= exe.size() && line.compare(line.size() - exe.size(), exe.size(), exe) == 0;
+    } else if (own && line.starts_with("Rss:")) {
+      total += std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+  }
+  return total;
+}
+
 // The program and every process below it, grouped by kind.
 std::map<std::string, Memory> memory_of(pid_t top) {
   std::map<pid_t, pid_t> parent;
@@ -148,6 +169,7 @@ std::map<std::string, Memory> memory_of(pid_t top) {
     m.rss_kb += read_kb(rollup, "\nRss:");
     m.pss_kb += read_kb(rollup, "\nPss:");
     m.anon_kb += read_kb(rollup, "\nAnonymous:");
+    m.own_file_kb += own_file_kb(pid);
     m.cpu_ms += cpu[pid];
     m.count += 1;
   }
@@ -380,8 +402,8 @@ Figures run_once(X& x, const fs::path& program, const fs::path& xdg, const Optio
     if (!memory_taken && !std::isnan(page_done) && now_ms() > page_done + 1000) {
       f.memory = memory_of(pid);
       memory_taken = true;
-      if (!options.keys) break;
     }
+    if (memory_taken && !options.keys && !std::isnan(f.painted)) break;
     if (memory_taken && options.keys && window && have_field && !clicked) {
       x.click(*window, field.x + field.w / 2, field.y + field.h / 2);
       sleep_ms(100);
@@ -542,6 +564,15 @@ int main(int argc, char** argv) {
                            "MB", 1));
     }
     rows.emplace_back("anonymous memory of the host", cells);
+    std::vector<std::string> own;
+    for (std::size_t p = 0; p < all.size(); ++p) {
+      own.push_back(cell(column(p, [](const Figures& f) {
+                           const auto it = f.memory.find("host");
+                           return it == f.memory.end() ? double(NAN) : it->second.own_file_kb / 1024.0;
+                         }),
+                         "MB", 1));
+    }
+    rows.emplace_back("host pages of its own executable", own);
   }
   const auto key_row = [&](const std::string& label, auto pick) {
     std::vector<std::string> cells;
