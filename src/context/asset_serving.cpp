@@ -127,7 +127,8 @@ std::optional<ServedAsset> serve_asset(const EmbeddedAssetTable& table, std::str
       if (auto in_place = table.stored_bytes(key))
         return ServedAsset{key, {}, content_type_for(key), *in_place, record->stream};
     }
-    if (auto bytes = table.lookup(key)) return ServedAsset{key, std::move(*bytes), content_type_for(key), {}, record->stream};
+    if (auto bytes = table.lookup(key))
+      return ServedAsset{key, std::move(*bytes), content_type_for(key), {}, record->stream};
   }
   return std::nullopt;
 }

@@ -330,7 +330,8 @@ TEST(AssetServing, OnlyAWellFormedStoredStreamIsTakenInPlace) {
   auto padded = stored(1, text.size(), 1);
   padded.back() |= 0x80;
   auto large_window = stored(1, text.size(), 1);
-  large_window[0] = static_cast<std::uint8_t>((large_window[0] & ~0x7Fu) | 0x11u);  // 1, 000, 100: the large-window mark
+  // Window bits 1, then 0, then 1: the mark of the large-window format.
+  large_window[0] = static_cast<std::uint8_t>((large_window[0] & ~0x7Fu) | 0x11u);
   std::vector<Case> cases = {
       {"well formed", stored(1, text.size(), 1), text.size(), true},
       {"a compressed meta-block", stored(0, text.size(), 1), text.size(), false},
