@@ -404,7 +404,7 @@ Figures run_once(X& x, const fs::path& program, const fs::path& xdg, const Optio
       memory_taken = true;
     }
     if (memory_taken && !options.keys && !std::isnan(f.painted)) break;
-    if (memory_taken && options.keys && window && have_field && !clicked) {
+    if (memory_taken && options.keys && window && have_field && !clicked && !std::isnan(f.painted)) {
       x.click(*window, field.x + field.w / 2, field.y + field.h / 2);
       sleep_ms(100);
       if (!std::isnan(f.title)) {
