@@ -9,7 +9,7 @@ packages=(
   libsimdjson-dev libbrotli-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium
-  xvfb xauth xdotool openbox imagemagick x11-utils
+  xvfb xauth xdotool openbox imagemagick x11-utils libx11-dev libxtst-dev
   sox libsox-fmt-mp3 lame ffmpeg
   python3 python3-fonttools python3-brotli python3-numpy python3-scipy
   fonts-noto-cjk fonts-noto-cjk-extra

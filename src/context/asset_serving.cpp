@@ -112,7 +112,8 @@ std::string_view content_type_for(std::string_view path) {
   return "application/octet-stream";
 }
 
-std::optional<ServedAsset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path) {
+std::optional<ServedAsset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path,
+                                       StoredEntries stored) {
   std::string path = percent_decode_path(request_path);
   if (path.starts_with('/')) path.erase(0, 1);
   if (path.empty()) path = "index.html";
@@ -120,7 +121,14 @@ std::optional<ServedAsset> serve_asset(const EmbeddedAssetTable& table, std::str
   const std::array<std::string, 4> candidates = {"/" + path, "/" + path + ".html", "/" + path + "/index.html",
                                                  std::string("/index.html")};
   for (const std::string& key : candidates) {
-    if (auto bytes = table.lookup(key)) return ServedAsset{key, std::move(*bytes), content_type_for(key)};
+    const AssetRecord* record = table.record(key);
+    if (record == nullptr) continue;
+    if (stored == StoredEntries::in_place) {
+      if (auto in_place = table.stored_bytes(key))
+        return ServedAsset{key, {}, content_type_for(key), *in_place, record->stream};
+    }
+    if (auto bytes = table.lookup(key))
+      return ServedAsset{key, std::move(*bytes), content_type_for(key), {}, record->stream};
   }
   return std::nullopt;
 }

@@ -51,6 +51,15 @@ class EmbeddedAssetTable {
 
   bool contains(std::string_view key) const;
 
+  // The record of exactly this key, or null.
+  const AssetRecord* record(std::string_view key) const;
+
+  // The file's bytes in place, inside the stream, when the stream holds them as one
+  // uncompressed meta-block (as the build stores the pictures, sounds, music and fonts
+  // that Brotli cannot shrink); nullopt for a compressed, damaged or missing entry.
+  // They stay valid for the whole run: the table is constant data.
+  std::optional<std::span<const std::uint8_t>> stored_bytes(std::string_view key) const;
+
   // Every record, in the order of a walk that visits each folder's entries by name.
   std::span<const AssetRecord> records() const { return records_; }
 
@@ -67,16 +76,28 @@ class EmbeddedAssetTable {
 // What a page request is answered with.
 struct ServedAsset {
   std::string key;  // the entry that answered, e.g. "/index.html" for an unknown path
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;  // the contents, unless they are served in place
   std::string_view content_type;
+  // With `StoredEntries::in_place`, the contents of an entry stored uncompressed, in
+  // the table's constant data (`bytes` is then empty).
+  std::span<const std::uint8_t> in_place;
+  // The entry's stream in the table's constant data: once the contents have been
+  // read, its pages are no longer needed in memory.
+  std::span<const std::uint8_t> stream;
+
+  std::span<const std::uint8_t> contents() const { return in_place.data() != nullptr ? in_place : bytes; }
 };
+
+// Whether an entry stored uncompressed is copied into `bytes` or handed out in place.
+enum class StoredEntries { copy, in_place };
 
 // The serving rule for application pages. `request_path` is the path of the request
 // address (no query or fragment), still percent-encoded. It is decoded as UTF-8
 // (invalid sequences become U+FFFD), one leading "/" is dropped and an empty path
 // means "index.html"; then "/" + path, path + ".html", path + "/index.html" and
 // finally "index.html" are tried. nullopt means "not found".
-std::optional<ServedAsset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path);
+std::optional<ServedAsset> serve_asset(const EmbeddedAssetTable& table, std::string_view request_path,
+                                       StoredEntries stored = StoredEntries::copy);
 
 // Percent-decoding of a request path, read as UTF-8 with invalid sequences replaced.
 std::string percent_decode_path(std::string_view encoded);

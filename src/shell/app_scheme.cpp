@@ -1,10 +1,14 @@
 // The application scheme: every request of both pages is answered from the embedded
 // asset table through its serving rule.
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "command_route.h"
+#include "piece_stream.h"
 #include "shell_window.h"
 
 namespace tovrik::shell {
@@ -24,6 +28,48 @@ void answer_not_found(WebKitURISchemeRequest* request) {
   g_object_unref(empty);
 }
 
+// WebKit reads a response in pieces of up to 8 KiB and passes each one to the web
+// process as one message. A message that does not fit in 4 KiB travels through a
+// shared-memory file of its own, mapped and unmapped on both sides: with 8 KiB pieces
+// the fonts alone cost over a thousand of them at every start. Pieces that leave room
+// for the message's own header go through the socket.
+constexpr gsize kPiece = 3584;
+
+// The pages of the table's constant data that lie wholly inside `bytes` leave the
+// process's memory; they come back from the executable file if they are read again.
+// Only whole pages are given up, so no other data is touched.
+void release_pages(std::span<const std::uint8_t> bytes) {
+  static const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t first = (begin + page - 1) / page * page;
+  const std::uintptr_t end = (begin + bytes.size()) / page * page;
+  if (first < end) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
+// The body of a response. An entry stored uncompressed is read by WebKit straight
+// from the table, with no copy; the decompressed contents of any other entry live
+// until WebKit has read them. Either way the entry's stream is released when done.
+GBytes* response_body(ServedAsset& served) {
+  struct Held {
+    std::vector<std::uint8_t> bytes;
+    std::span<const std::uint8_t> stream;
+  };
+  auto* held = new Held{std::move(served.bytes), served.stream};
+  const std::span<const std::uint8_t> contents =
+      served.in_place.data() != nullptr ? served.in_place : std::span<const std::uint8_t>(held->bytes);
+  if (served.in_place.data() == nullptr) {
+    release_pages(held->stream);  // already decompressed
+    held->stream = {};
+  }
+  return g_bytes_new_with_free_func(contents.data(), contents.size(),
+                                    [](gpointer p) {
+                                      auto* done = static_cast<Held*>(p);
+                                      if (!done->stream.empty()) release_pages(done->stream);
+                                      delete done;
+                                    },
+                                    held);
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   const auto& context = *static_cast<const ApplicationContext*>(data);
   const char* uri = webkit_uri_scheme_request_get_uri(request);
@@ -33,18 +79,15 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto served = serve_asset(context.assets, path == nullptr ? "" : path);
+  auto served = serve_asset(context.assets, path == nullptr ? "" : path, StoredEntries::in_place);
   if (!served) {
     answer_not_found(request);
     return;
   }
 
-  auto* bytes = new std::vector<std::uint8_t>(std::move(served->bytes));
-  const gsize size = bytes->size();
-  GBytes* body = g_bytes_new_with_free_func(bytes->data(), size,
-                                            [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); },
-                                            bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  GBytes* body = response_body(*served);
+  const gsize size = g_bytes_get_size(body);
+  GInputStream* stream = piece_stream_new(body, kPiece);
   g_bytes_unref(body);
 
   std::string type(served->content_type);

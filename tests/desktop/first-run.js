@@ -15,6 +15,9 @@ const fallback = await (await fetch('no-such-page')).text();
 expect('an unknown path serves index.html', fallback.includes('script-desktop-bridge.js'), true);
 const music = await fetch('Src-Music/Factorial.mp3');
 expect('a music file with its type', [music.status, music.headers.get('content-type')], [200, 'audio/mpeg']);
+// Served from the table in place and handed over in small pieces: every byte arrives.
+const musicLength = Number(music.headers.get('content-length'));
+expect('the music file in full', [musicLength > 1000000, (await music.arrayBuffer()).byteLength], [true, musicLength]);
 
 const host = window.TovrikHost;
 expect('the game page borrowed the bridge', gameWindow().TovrikHost === host, true);

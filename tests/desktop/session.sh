@@ -64,17 +64,20 @@ fi
 xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (32 x 32)" && pass "the window carries the 32 x 32 icon" ||
   fail "no 32 x 32 window icon"
 
-# The boot splash lasts about two seconds; then the title screen shows. On a busy
-# machine that takes longer, so the screenshot is taken again until it shows.
+# The boot splash lasts about two seconds; then the title screen shows. A busy machine
+# takes longer to get there, so the checks wait for the painted window and the data
+# folder of the boot (a minute or two at most) instead of a fixed time, then for the splash.
 shot=$build/artifacts/desktop-title.png
-sleep 4
-for ((i = 0; i < 30; i++)); do
-  import -window "$wid" "$shot" 2>/dev/null
+bar='' game=''
+booted() {
+  import -window "$wid" "$shot" 2>/dev/null || return 1
   bar=$(convert "$shot" -format '%[pixel:p{300,15}]' info: 2>/dev/null)
   game=$(convert "$shot" -format '%[pixel:p{20,500}]' info: 2>/dev/null)
-  [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ] && [ -f "$work/app/data/setting.ini" ] && break
-  sleep 1
-done
+  [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ] && [ -f "$work/app/data/setting.ini" ]
+}
+wait_for 300 booted
+sleep 3
+booted
 if [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ]; then
   pass "screenshot: title bar and the inverted title screen ($shot)"
 else

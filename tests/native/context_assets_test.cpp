@@ -260,3 +260,100 @@ TEST(AssetServing, ContentTypesByExtension) {
   };
   for (const Case& c : cases) EXPECT_EQ(tovrik::content_type_for(c.path), c.type) << c.path;
 }
+
+TEST(AssetServing, IncompressibleEntriesAreServedInPlace) {
+  int in_place = 0;
+  for (const AssetRecord& record : table().records()) {
+    const auto served = tovrik::serve_asset(table(), record.key, tovrik::StoredEntries::in_place);
+    ASSERT_TRUE(served.has_value()) << record.key;
+    ASSERT_EQ(served->key, record.key);
+    const auto contents = served->contents();
+    const auto file = read_file(file_of(record.key));
+    EXPECT_TRUE(std::equal(contents.begin(), contents.end(), file.begin(), file.end())) << record.key;
+    if (served->in_place.data() != nullptr) {
+      ++in_place;
+      EXPECT_TRUE(served->bytes.empty()) << record.key;
+      // No copy: the bytes lie inside the entry's stream.
+      EXPECT_GE(served->in_place.data(), record.stream.data()) << record.key;
+      EXPECT_LE(served->in_place.data() + served->in_place.size(), record.stream.data() + record.stream.size())
+          << record.key;
+    }
+  }
+  EXPECT_GT(in_place, 0);
+  for (const char* key : {"/Src-Font/源ノ明朝/SourceHanSerifJP-Bold.woff2", "/Src-Font/源ノ明朝/SourceHanSerifJP-Heavy.woff2"})
+    EXPECT_TRUE(table().stored_bytes(key).has_value()) << key;
+  EXPECT_FALSE(table().stored_bytes("/index.html").has_value());
+  EXPECT_EQ(tovrik::serve_asset(table(), "/index.html", tovrik::StoredEntries::in_place)->in_place.data(), nullptr);
+}
+
+namespace {
+
+// A Brotli stream written bit by bit, least significant bit first.
+struct Bits {
+  std::vector<std::uint8_t> out;
+  int used = 0;
+  Bits& put(std::uint32_t value, int count) {
+    for (int i = 0; i < count; ++i) {
+      if (used == 0) out.push_back(0);
+      out.back() |= static_cast<std::uint8_t>(((value >> i) & 1u) << used);
+      used = (used + 1) % 8;
+    }
+    return *this;
+  }
+  Bits& bytes(std::string_view text) {
+    used = 0;
+    out.insert(out.end(), text.begin(), text.end());
+    return *this;
+  }
+};
+
+}  // namespace
+
+TEST(AssetServing, OnlyAWellFormedStoredStreamIsTakenInPlace) {
+  const std::string_view text = "stored bytes";
+  const auto stored = [&](std::uint32_t uncompressed, std::size_t length, std::uint32_t last_empty) {
+    Bits b;
+    b.put(1, 1).put(5, 3);  // a window of 2^22 bytes
+    b.put(0, 1).put(0, 2).put(static_cast<std::uint32_t>(length - 1), 16).put(uncompressed, 1);
+    b.bytes(text.substr(0, std::min(length, text.size())));
+    b.put(1, 1).put(last_empty, 1);
+    return b.out;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> stream;
+    std::size_t plain_size;
+    bool in_place;
+  };
+  auto trailing = stored(1, text.size(), 1);
+  trailing.push_back(0);
+  auto padded = stored(1, text.size(), 1);
+  padded.back() |= 0x80;
+  auto large_window = stored(1, text.size(), 1);
+  // Window bits 1, then 0, then 1: the mark of the large-window format.
+  large_window[0] = static_cast<std::uint8_t>((large_window[0] & ~0x7Fu) | 0x11u);
+  std::vector<Case> cases = {
+      {"well formed", stored(1, text.size(), 1), text.size(), true},
+      {"a compressed meta-block", stored(0, text.size(), 1), text.size(), false},
+      {"a length other than the plain size", stored(1, text.size(), 1), text.size() + 1, false},
+      {"data cut short", stored(1, text.size() + 4, 1), text.size() + 4, false},
+      {"no empty last meta-block", stored(1, text.size(), 0), text.size(), false},
+      {"a byte after the end", trailing, text.size(), false},
+      {"padding bits set", padded, text.size(), false},
+      {"the large-window format", large_window, text.size(), false},
+  };
+  for (const Case& c : cases) {
+    const std::vector<AssetRecord> records = {{"/x", c.stream, c.plain_size}};
+    static const std::vector<AssetRecord>* current = nullptr;
+    current = &records;
+    const EmbeddedAssetTable one(records, [](std::string_view) { return &current->front(); }, {});
+    const auto in_place = one.stored_bytes("/x");
+    EXPECT_EQ(in_place.has_value(), c.in_place) << c.name;
+    // Whatever is taken in place is what the decoder itself makes of the stream.
+    if (in_place) {
+      const auto decoded = one.lookup("/x");
+      ASSERT_TRUE(decoded.has_value()) << c.name;
+      EXPECT_TRUE(std::equal(in_place->begin(), in_place->end(), decoded->begin(), decoded->end())) << c.name;
+    }
+  }
+}
