@@ -62,6 +62,11 @@
     return sentences;
   }
 
+  // During a composition the key value may be "Process"; the physical key still tells.
+  function isEnterKey(event) {
+    return event.key === 'Enter' || event.code === 'Enter' || event.code === 'NumpadEnter';
+  }
+
   function hostOffersEvents() {
     const host = globalThis.TovrikHost;
     return Boolean(host && host.event && typeof host.event.listen === 'function');
@@ -191,7 +196,14 @@
 
     wireInput() {
       const field = TovrikView.input();
+      // WebKitGTK sends the keyup of the Enter that commits a composition after
+      // compositionend, with no composing flag left on it; only its keydown still
+      // shows that the input method took the key.
+      let enterInComposition = false;
       field.addEventListener('keydown', (event) => {
+        if (isEnterKey(event)) {
+          enterInComposition = event.isComposing === true || event.keyCode === 229;
+        }
         PlaySound_InputKey(event);
         if (this.state === 'playing' && this.session && this.session.tick(this.now())) {
           this.run(this.finish('timeout'));
@@ -210,7 +222,10 @@
         }
       });
       field.addEventListener('keyup', (event) => {
-        if (event.key === 'Enter' && !event.isComposing && !this.composing) {
+        if (event.key !== 'Enter') return;
+        const composed = enterInComposition;
+        enterInComposition = false;
+        if (!composed && !event.isComposing && !this.composing) {
           this.run(this.command(field.value));
         }
       });
