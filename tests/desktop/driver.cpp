@@ -6,8 +6,10 @@
 //
 // The script can ask the driver about the data folder beside this executable through
 // the message handler "driver": "data-existed-at-start", "data-exists",
-// "settings-inode", "data-files", and "focus-elsewhere" / "focus-back", which move the
-// focus to a window of the driver's own and back.
+// "settings-inode", "data-files", "focus-elsewhere" / "focus-back", which move the
+// focus to a window of the driver's own and back, and "run" followed by one argument a
+// line, which runs that program without blocking the window and answers its exit
+// status, a newline and what it wrote (the input-method scenario drives xdotool so).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "host.h"
 #include "shell_window.h"
@@ -68,11 +71,68 @@ std::string answer_for(Run& run, const std::string& question) {
   return "unknown question " + question;
 }
 
+struct PendingRun {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+// Answers a "run" question once the program has ended; the window keeps running meanwhile.
+void on_program_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingRun*>(data);
+  auto* program = G_SUBPROCESS(source);
+  gchar* out = nullptr;
+  GError* error = nullptr;
+  std::string answer;
+  if (g_subprocess_communicate_utf8_finish(program, result, &out, nullptr, &error)) {
+    answer = std::to_string(g_subprocess_get_exit_status(program)) + "\n" + (out != nullptr ? out : "");
+  } else {
+    answer = std::string("-1\n") + error->message;
+    g_error_free(error);
+  }
+  g_free(out);
+  g_object_unref(program);
+  JSCValue* value = jsc_value_new_string(pending->context, answer.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  delete pending;
+}
+
+// Starts the program named by the lines after "run"; false when it cannot be started.
+bool start_program(const std::string& question, JSCValue* message, WebKitScriptMessageReply* reply,
+                   std::string& failure) {
+  std::vector<std::string> words;
+  std::istringstream lines(question.substr(4));
+  for (std::string word; std::getline(lines, word);) words.push_back(word);
+  std::vector<const gchar*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* program = g_subprocess_newv(
+      argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE), &error);
+  if (program == nullptr) {
+    failure = std::string("-1\n") + error->message;
+    g_error_free(error);
+    return false;
+  }
+  auto* pending = new PendingRun{webkit_script_message_reply_ref(reply),
+                                 JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))};
+  g_subprocess_communicate_utf8_async(program, nullptr, nullptr, on_program_done, pending);
+  return true;
+}
+
 gboolean on_driver_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
   gchar* text = jsc_value_to_string(message);
-  const std::string answer = answer_for(*static_cast<Run*>(data), text);
+  const std::string question = text;
   g_free(text);
+  std::string answer;
+  if (question.rfind("run\n", 0) == 0) {
+    if (start_program(question, message, reply, answer)) return TRUE;
+  } else {
+    answer = answer_for(*static_cast<Run*>(data), question);
+  }
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
@@ -148,7 +208,7 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "driver", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::driver", G_CALLBACK(on_driver_message), &run);
   g_signal_connect(run.window.view, "load-changed", G_CALLBACK(on_load_changed), &run);
-  g_timeout_add_seconds(90, [](gpointer data) -> gboolean {
+  g_timeout_add_seconds(180, [](gpointer data) -> gboolean {
     finish(*static_cast<Run*>(data), 1, "the driver timed out");
     return G_SOURCE_REMOVE;
   }, &run);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop suite: the real program and the scripted driver under Xvfb.
 #   tests/desktop/run.sh BUILD_DIR
-# Needs xvfb-run, openbox, xdotool, xprop, xwininfo and ImageMagick's import/convert.
+# Needs xvfb-run, openbox, xdotool, xprop, xwininfo, ImageMagick's import/convert/compare,
+# and for the input-method scenario fcitx5 with anthy and its GTK 3 module, and dbus-daemon.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd) || { echo "desktop: no build folder ${1:-build}"; exit 1; }
@@ -42,7 +43,7 @@ else
 fi
 
 # Everything with a window runs in one X session with a window manager.
-timeout 400 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+timeout 600 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
   "$here/session.sh" "$build" "$work" >"$work/session.log" 2>"$work/session.err"
 status=$?
 cat "$work/session.log"

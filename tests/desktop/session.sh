@@ -124,15 +124,46 @@ fi
 # ---- the driver: scripted checks in the page, a first and a second start
 mkdir -p "$work/driver"
 cp "$build/tests/desktop/tovrik-desktop-driver" "$work/driver/"
-export XDG_DATA_HOME=$work/xdg-driver-data XDG_CACHE_HOME=$work/xdg-driver-cache
-for run in first-run second-run; do
-  report=$(cd "$work/driver" && timeout 120 ./tovrik-desktop-driver "$here/checks.js" "$here/$run.js" 2>>"$work/driver.err")
+# Runs the driver copied into FOLDER with one scenario and records its verdict.
+#   driver_check SCENARIO FOLDER SECONDS
+driver_check() {
+  local report status
+  report=$(cd "$2" && timeout "$3" ./tovrik-desktop-driver "$here/checks.js" "$here/$1.js" 2>>"$work/driver.err")
   status=$?
   if [ "$status" -eq 0 ] && [ "$report" = ok ]; then
-    pass "driver $run"
+    pass "driver $1"
   else
-    fail "driver $run (status $status): $(echo "$report" | tr '\n' ';')"
+    fail "driver $1 (status $status): $(echo "$report" | tr '\n' ';')"
   fi
+}
+export XDG_DATA_HOME=$work/xdg-driver-data XDG_CACHE_HOME=$work/xdg-driver-cache
+for run in first-run second-run; do
+  driver_check "$run" "$work/driver" 120
 done
+
+# ---- the real input method: fcitx5 with anthy in a D-Bus session of its own, keys
+# from xdotool. The settings ask for one question, in a fixed order, of a course whose
+# first lesson has an explanation.
+source "$here/input-method.sh"
+mkdir -p "$work/im/app/data"
+cp "$build/tests/desktop/tovrik-desktop-driver" "$work/im/app/"
+cat >"$work/im/app/data/setting.ini" <<'EOF'
+[audio]
+bgm_volume=0.1
+effect_volume=1
+key_volume=2
+
+[game]
+course_file=list_semiconductor.json
+study_mode=question
+random=false
+question_count=1
+EOF
+if im_start "$work/im" 2>"$work/im/start.err"; then
+  export XDG_DATA_HOME=$work/im/xdg-data XDG_CACHE_HOME=$work/im/xdg-cache TOVRIK_SHOTS=$build/artifacts
+  driver_check input-method "$work/im/app" 240
+else
+  fail "the input method: $(cat "$work/im/start.err")"
+fi
 
 [ "$failures" -eq 0 ]
