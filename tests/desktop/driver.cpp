@@ -84,7 +84,8 @@ void on_program_done(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   std::string answer;
   if (g_subprocess_communicate_utf8_finish(program, result, &out, nullptr, &error)) {
-    answer = std::to_string(g_subprocess_get_exit_status(program)) + "\n" + (out != nullptr ? out : "");
+    const int status = g_subprocess_get_if_exited(program) ? g_subprocess_get_exit_status(program) : -1;
+    answer = std::to_string(status) + "\n" + (out != nullptr ? out : "");
   } else {
     answer = std::string("-1\n") + error->message;
     g_error_free(error);

@@ -64,16 +64,21 @@ fi
 xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (32 x 32)" && pass "the window carries the 32 x 32 icon" ||
   fail "no 32 x 32 window icon"
 
-# The boot splash lasts about two seconds; then the title screen shows.
-sleep 6
+# The boot splash lasts about two seconds; then the title screen shows. A loaded
+# machine paints later, so the shot is taken again until the title's logo shows (the
+# stem of its "r", white through the inversion; the splash is plain).
 shot=$build/artifacts/desktop-title.png
-import -window "$wid" "$shot" 2>/dev/null
-bar=$(convert "$shot" -format '%[pixel:p{300,15}]' info: 2>/dev/null)
-game=$(convert "$shot" -format '%[pixel:p{20,500}]' info: 2>/dev/null)
-if [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ]; then
+title_shown() {
+  import -window "$wid" "$shot" 2>/dev/null
+  bar=$(convert "$shot" -format '%[pixel:p{300,15}]' info: 2>/dev/null)
+  game=$(convert "$shot" -format '%[pixel:p{20,500}]' info: 2>/dev/null)
+  logo=$(convert "$shot" -format '%[pixel:p{330,230}]' info: 2>/dev/null)
+  [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ] && [ "$logo" = "srgb(255,255,255)" ]
+}
+if wait_for 300 title_shown; then
   pass "screenshot: title bar and the inverted title screen ($shot)"
 else
-  fail "screenshot $shot: title bar $bar, game area $game"
+  fail "screenshot $shot: title bar $bar, game area $game, logo $logo"
 fi
 [ -f "$work/app/data/setting.ini" ] && pass "data/ was created beside the program" || fail "no data/setting.ini beside the program"
 
