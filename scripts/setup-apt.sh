@@ -10,6 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev
   chromium
   xvfb xauth xdotool openbox imagemagick x11-utils libx11-dev libxtst-dev
+  fcitx5 fcitx5-anthy fcitx5-frontend-gtk3 dbus-daemon
   sox libsox-fmt-mp3 lame ffmpeg
   python3 python3-fonttools python3-brotli python3-numpy python3-scipy
   fonts-noto-cjk fonts-noto-cjk-extra

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "command_route.h"
+#include "input_method.h"
 #include "page_messages.h"
 #include "sender_key.h"
 
@@ -171,6 +172,7 @@ WebKitWebView* create_view(WebKitWebContext* web_context, WebKitUserContentManag
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+  attach_input_method(view);
   return view;
 }
 

@@ -7,11 +7,12 @@ const expect = (what, actual, expected) => {
 };
 const ask = (question) => window.webkit.messageHandlers.driver.postMessage(question);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+// Polls a test (which may answer through a promise) until it holds.
 const until = async (what, test, ms = 30000) => {
   const end = Date.now() + ms;
   while (Date.now() < end) {
     try {
-      if (test()) return true;
+      if (await test()) return true;
     } catch (error) {
       // not there yet
     }

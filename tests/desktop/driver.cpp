@@ -6,14 +6,17 @@
 //
 // The script can ask the driver about the data folder beside this executable through
 // the message handler "driver": "data-existed-at-start", "data-exists",
-// "settings-inode", "settings-bytes", "data-files", and "focus-elsewhere" /
-// "focus-back", which move the focus to a window of the driver's own and back. It also
-// answers what only the host side knows: "sender-key" (the key of the window's bridge,
-// so a script can post messages by hand), "main-cpu" (the CPU seconds of the main
-// thread so far) and "opener-ran" (whether the file TOVRIK_TEST_OPENER_MARK exists,
-// which the fake opener of run.sh creates). A script that makes the window page load
-// anew asks "expect-reload" first: the driver then runs it once more when the page has
-// loaded again, and "pass" tells the script which run of it this is (1, 2).
+// "settings-inode", "settings-bytes", "data-files", "focus-elsewhere" /
+// "focus-back", which move the focus to a window of the driver's own and back, and
+// "run" followed by one argument a line, which runs that program without blocking the
+// window and answers its exit status, a newline and what it wrote (the input-method
+// scenario drives xdotool so). It also answers what only the host side knows:
+// "sender-key" (the key of the window's bridge, so a script can post messages by hand),
+// "main-cpu" (the CPU seconds of the main thread so far) and "opener-ran" (whether the
+// file TOVRIK_TEST_OPENER_MARK exists, which the fake opener of run.sh creates). A script
+// that makes the window page load anew asks "expect-reload" first: the driver then runs
+// it once more when the page has loaded again, and "pass" tells the script which run of
+// it this is (1, 2).
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "host.h"
 #include "sender_key.h"
@@ -102,11 +106,69 @@ std::string answer_for(Run& run, const std::string& question) {
   return "unknown question " + question;
 }
 
+struct PendingRun {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+// Answers a "run" question once the program has ended; the window keeps running meanwhile.
+void on_program_done(GObject* source, GAsyncResult* result, gpointer data) {
+  auto* pending = static_cast<PendingRun*>(data);
+  auto* program = G_SUBPROCESS(source);
+  gchar* out = nullptr;
+  GError* error = nullptr;
+  std::string answer;
+  if (g_subprocess_communicate_utf8_finish(program, result, &out, nullptr, &error)) {
+    const int status = g_subprocess_get_if_exited(program) ? g_subprocess_get_exit_status(program) : -1;
+    answer = std::to_string(status) + "\n" + (out != nullptr ? out : "");
+  } else {
+    answer = std::string("-1\n") + error->message;
+    g_error_free(error);
+  }
+  g_free(out);
+  g_object_unref(program);
+  JSCValue* value = jsc_value_new_string(pending->context, answer.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  delete pending;
+}
+
+// Starts the program named by the lines after "run"; false when it cannot be started.
+bool start_program(const std::string& question, JSCValue* message, WebKitScriptMessageReply* reply,
+                   std::string& failure) {
+  std::vector<std::string> words;
+  std::istringstream lines(question.substr(4));
+  for (std::string word; std::getline(lines, word);) words.push_back(word);
+  std::vector<const gchar*> argv;
+  for (const std::string& word : words) argv.push_back(word.c_str());
+  argv.push_back(nullptr);
+  GError* error = nullptr;
+  GSubprocess* program = g_subprocess_newv(
+      argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_MERGE), &error);
+  if (program == nullptr) {
+    failure = std::string("-1\n") + error->message;
+    g_error_free(error);
+    return false;
+  }
+  auto* pending = new PendingRun{webkit_script_message_reply_ref(reply),
+                                 JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))};
+  g_subprocess_communicate_utf8_async(program, nullptr, nullptr, on_program_done, pending);
+  return true;
+}
+
 gboolean on_driver_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                            gpointer data) {
   gchar* text = jsc_value_to_string(message);
-  const std::string answer = answer_for(*static_cast<Run*>(data), text);
+  const std::string question = text;
   g_free(text);
+  std::string answer;
+  if (question.rfind("run\n", 0) == 0) {
+    if (start_program(question, message, reply, answer)) return TRUE;
+  } else {
+    answer = answer_for(*static_cast<Run*>(data), question);
+  }
   JSCValue* value = jsc_value_new_string(jsc_value_get_context(message), answer.c_str());
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop suite: the real program and the scripted driver under Xvfb.
 #   tests/desktop/run.sh BUILD_DIR
-# Needs xvfb-run, openbox, xdotool, xprop, xwininfo and ImageMagick's import/convert.
+# Needs xvfb-run, openbox, xdotool, xprop, xwininfo, ImageMagick's import/convert/compare,
+# and for the input-method scenario fcitx5 with anthy and its GTK 3 module, and dbus-daemon.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd) || { echo "desktop: no build folder ${1:-build}"; exit 1; }

@@ -64,24 +64,21 @@ fi
 xprop -id "$wid" _NET_WM_ICON | grep -q "Icon (32 x 32)" && pass "the window carries the 32 x 32 icon" ||
   fail "no 32 x 32 window icon"
 
-# The boot splash lasts about two seconds; then the title screen shows. A busy machine
-# takes longer to get there, so the checks wait for the painted window and the data
-# folder of the boot (a minute or two at most) instead of a fixed time, then for the splash.
+# The boot splash lasts about two seconds; then the title screen shows. A loaded
+# machine paints later, so the shot is taken again until the title's logo shows (the
+# stem of its "r", white through the inversion; the splash is plain).
 shot=$build/artifacts/desktop-title.png
-bar='' game=''
-booted() {
-  import -window "$wid" "$shot" 2>/dev/null || return 1
+title_shown() {
+  import -window "$wid" "$shot" 2>/dev/null
   bar=$(convert "$shot" -format '%[pixel:p{300,15}]' info: 2>/dev/null)
   game=$(convert "$shot" -format '%[pixel:p{20,500}]' info: 2>/dev/null)
-  [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ] && [ -f "$work/app/data/setting.ini" ]
+  logo=$(convert "$shot" -format '%[pixel:p{330,230}]' info: 2>/dev/null)
+  [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ] && [ "$logo" = "srgb(255,255,255)" ]
 }
-wait_for 300 booted
-sleep 3
-booted
-if [ "$bar" = "srgb(32,32,32)" ] && [ "$game" = "srgb(0,0,0)" ]; then
+if wait_for 1200 title_shown; then
   pass "screenshot: title bar and the inverted title screen ($shot)"
 else
-  fail "screenshot $shot: title bar $bar, game area $game"
+  fail "screenshot $shot: title bar $bar, game area $game, logo $logo"
 fi
 [ -f "$work/app/data/setting.ini" ] && pass "data/ was created beside the program" || fail "no data/setting.ini beside the program"
 
@@ -156,6 +153,20 @@ wait "$bad" 2>/dev/null
 # ---- the driver: scripted checks in the page, a first, a second and a third start
 mkdir -p "$work/driver" "$work/fake-bin"
 cp "$build/tests/desktop/tovrik-desktop-driver" "$work/driver/"
+# Runs the driver copied into FOLDER with one scenario and records its verdict.
+#   driver_check SCENARIO FOLDER SECONDS
+driver_check() {
+  local report status
+  report=$(cd "$2" && timeout "$3" ./tovrik-desktop-driver "$here/checks.js" "$here/$1.js" 2>>"$work/driver.err")
+  status=$?
+  # exec_start's own line shares the driver's standard output.
+  report=$(grep -v '^Command executed with stdout: ' <<<"$report")
+  if [ "$status" -eq 0 ] && [ "$report" = ok ]; then
+    pass "driver $1"
+  else
+    fail "driver $1 (status $status): $(echo "$report" | tr '\n' ';')"
+  fi
+}
 export XDG_DATA_HOME=$work/xdg-driver-data XDG_CACHE_HOME=$work/xdg-driver-cache
 # exec_start reaches this stand-in for xdg-open, which only leaves a mark.
 export TOVRIK_TEST_OPENER_MARK=$work/opener-ran
@@ -163,15 +174,32 @@ printf '#!/bin/sh\necho "$@" >>"%s"\n' "$TOVRIK_TEST_OPENER_MARK" >"$work/fake-b
 chmod +x "$work/fake-bin/xdg-open"
 export PATH=$work/fake-bin:$PATH
 for run in first-run second-run third-run; do
-  report=$(cd "$work/driver" && timeout 200 ./tovrik-desktop-driver "$here/checks.js" "$here/$run.js" 2>>"$work/driver.err")
-  status=$?
-  # exec_start's own line shares the driver's standard output.
-  report=$(grep -v '^Command executed with stdout: ' <<<"$report")
-  if [ "$status" -eq 0 ] && [ "$report" = ok ]; then
-    pass "driver $run"
-  else
-    fail "driver $run (status $status): $(echo "$report" | tr '\n' ';')"
-  fi
+  driver_check "$run" "$work/driver" 200
 done
+
+# ---- the real input method: fcitx5 with anthy in a D-Bus session of its own, keys
+# from xdotool. The settings ask for one question, in a fixed order, of a course whose
+# first lesson has an explanation.
+source "$here/input-method.sh"
+mkdir -p "$work/im/app/data"
+cp "$build/tests/desktop/tovrik-desktop-driver" "$work/im/app/"
+cat >"$work/im/app/data/setting.ini" <<'EOF'
+[audio]
+bgm_volume=0.1
+effect_volume=1
+key_volume=2
+
+[game]
+course_file=list_semiconductor.json
+study_mode=question
+random=false
+question_count=1
+EOF
+if im_start "$work/im" 2>"$work/im/start.err"; then
+  export XDG_DATA_HOME=$work/im/xdg-data XDG_CACHE_HOME=$work/im/xdg-cache TOVRIK_SHOTS=$build/artifacts
+  driver_check input-method "$work/im/app" 240
+else
+  fail "the input method: $(cat "$work/im/start.err")"
+fi
 
 [ "$failures" -eq 0 ]

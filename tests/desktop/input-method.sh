@@ -1,0 +1,87 @@
+# The real input method for the desktop suite: fcitx5 with anthy on a D-Bus session bus
+# of its own, inside the X session of session.sh (which sources this file and provides
+# wait_for and the pids array).
+#   im_start FOLDER   starts the bus and fcitx5 with their files under FOLDER, waits until
+#                     fcitx5 answers with anthy in its group, and exports what GTK
+#                     programs need to use it; fails with a message on standard error.
+
+# The bus starts nothing by itself: without service folders no second fcitx5 (with the
+# user's own profile) can be activated behind the test's back.
+im_bus_config() {
+  cat <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:path=$1</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+}
+
+# Direct input and anthy, Ctrl+Space switching between them.
+im_profile() {
+  cat <<'EOF'
+[Groups/0]
+Name=Default
+Default Layout=us
+DefaultIM=anthy
+
+[Groups/0/Items/0]
+Name=keyboard-us
+Layout=
+
+[Groups/0/Items/1]
+Name=anthy
+Layout=
+
+[GroupOrder]
+0=Default
+EOF
+}
+
+im_config() {
+  cat <<'EOF'
+[Hotkey/TriggerKeys]
+0=Control+space
+
+[Behavior]
+ShareInputState=No
+ShowInputMethodInformation=False
+EOF
+}
+
+im_has_anthy() {
+  dbus-send --session --print-reply --dest=org.fcitx.Fcitx5 /controller \
+    org.fcitx.Fcitx.Controller1.InputMethodGroupInfo string:Default 2>/dev/null | grep -q '"anthy"'
+}
+
+im_start() {
+  local dir=$1
+  mkdir -p "$dir/config/fcitx5/conf" "$dir/data" "$dir/home"
+  im_profile >"$dir/config/fcitx5/profile"
+  im_config >"$dir/config/fcitx5/config"
+  im_bus_config "$dir/bus" >"$dir/bus.conf"
+  dbus-daemon --config-file="$dir/bus.conf" --nofork --nopidfile >"$dir/dbus.log" 2>&1 &
+  pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$dir/bus
+  if ! wait_for 100 dbus-send --session --print-reply --dest=org.freedesktop.DBus / org.freedesktop.DBus.GetId; then
+    echo "the private D-Bus session did not start: $(tail -3 "$dir/dbus.log")" >&2
+    return 1
+  fi
+  # Anthy keeps what it learns under HOME: a fresh one makes every run convert alike.
+  HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data \
+    fcitx5 --disable=wayland,waylandim,notificationitem,kimpanel,clipboard,fcitx4frontend,ibusfrontend,xim \
+    >"$dir/fcitx5.log" 2>&1 &
+  pids+=($!)
+  if ! wait_for 300 im_has_anthy; then
+    echo "fcitx5 did not come up with anthy: $(tail -5 "$dir/fcitx5.log")" >&2
+    return 1
+  fi
+  export GTK_IM_MODULE=fcitx XMODIFIERS=@im=fcitx
+}
