@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
   const Figures ours = time_rounds(rounds, [&] {
     auto loaded = tovrik::load_data_from(dir);
     if (!loaded) give_up(loaded.error());
-    ours_length = tovrik::to_json(*loaded).size();
+    ours_length = tovrik::to_json(std::move(*loaded)).size();
   });
 
   std::vector<simdjson::padded_string> texts;

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace tovrik {
@@ -32,60 +33,68 @@ Digits shortest_digits(double magnitude) {
   return d;
 }
 
-void append_exponent_form(std::string& out, const Digits& d) {
-  out += d.digits[0];
+char* copy(char* out, const char* from, std::size_t n) {
+  std::memcpy(out, from, n);
+  return out + n;
+}
+
+char* write_exponent_form(char* out, const Digits& d) {
+  *out++ = d.digits[0];
   if (d.count > 1) {
-    out += '.';
-    out.append(d.digits + 1, d.count - 1);
+    *out++ = '.';
+    out = copy(out, d.digits + 1, d.count - 1);
   }
-  out += 'e';
-  char exponent[8];
-  out.append(exponent, std::to_chars(exponent, exponent + sizeof exponent, d.point - 1).ptr);
+  *out++ = 'e';
+  return std::to_chars(out, out + 8, d.point - 1).ptr;
 }
 
 // The whole number's exact digits if its shortest digits, filled up with zeros, spell
-// them and it lies in the 64-bit range of its sign; otherwise nothing is appended.
-bool append_exact_integer(std::string& out, double magnitude, bool negative, const Digits& d) {
+// them and it lies in the 64-bit range of its sign; otherwise nothing is written.
+char* write_exact_integer(char* out, double magnitude, bool negative, const Digits& d) {
   constexpr double two_to_64 = 18446744073709551616.0;
-  if (d.point > 20 || magnitude >= two_to_64) return false;
+  if (d.point > 20 || magnitude >= two_to_64) return nullptr;
   const auto exact = static_cast<std::uint64_t>(magnitude);
-  if (negative && exact > (std::uint64_t{1} << 63)) return false;
+  if (negative && exact > (std::uint64_t{1} << 63)) return nullptr;
   char text[24];
   const std::size_t length = std::to_chars(text, text + sizeof text, exact).ptr - text;
   const std::string_view written(text, length);
   if (length != static_cast<std::size_t>(d.point) ||
       written.substr(0, d.count) != std::string_view(d.digits, d.count) ||
       written.find_first_not_of('0', d.count) != std::string_view::npos) {
-    return false;
+    return nullptr;
   }
-  out += written;
-  return true;
+  return copy(out, text, length);
 }
 
 }  // namespace
 
-void append_shortest_numeral(std::string& out, double value) {
-  if (value == 0.0) {
-    out += std::signbit(value) ? "-0.0" : "0";
-    return;
-  }
+char* write_shortest_numeral(char* out, double value) {
+  if (value == 0.0) return std::signbit(value) ? copy(out, "-0.0", 4) : copy(out, "0", 1);
   const bool negative = value < 0;
   const double magnitude = std::fabs(value);
   const Digits d = shortest_digits(magnitude);
-  if (negative) out += '-';
+  if (negative) *out++ = '-';
   if (d.point >= d.count) {
-    if (!append_exact_integer(out, magnitude, negative, d)) append_exponent_form(out, d);
-  } else if (d.point > 0) {
-    out.append(d.digits, d.point);
-    out += '.';
-    out.append(d.digits + d.point, d.count - d.point);
-  } else if (d.point > -6) {
-    out += "0.";
-    out.append(static_cast<std::size_t>(-d.point), '0');
-    out.append(d.digits, d.count);
-  } else {
-    append_exponent_form(out, d);
+    char* end = write_exact_integer(out, magnitude, negative, d);
+    return end != nullptr ? end : write_exponent_form(out, d);
   }
+  if (d.point > 0) {
+    out = copy(out, d.digits, d.point);
+    *out++ = '.';
+    return copy(out, d.digits + d.point, d.count - d.point);
+  }
+  if (d.point > -6) {
+    out = copy(out, "0.", 2);
+    std::memset(out, '0', static_cast<std::size_t>(-d.point));
+    out += -d.point;
+    return copy(out, d.digits, d.count);
+  }
+  return write_exponent_form(out, d);
+}
+
+void append_shortest_numeral(std::string& out, double value) {
+  char text[shortest_numeral_max_size];
+  out.append(text, write_shortest_numeral(text, value));
 }
 
 }  // namespace tovrik
