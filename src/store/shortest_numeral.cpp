@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 namespace tovrik {
@@ -16,11 +17,39 @@ struct Digits {
   int point;
 };
 
+// The digits of a decimal with few of them, such as most numbers people write, found
+// cheaply: the smallest k for which some integer m, m / 10^k, reads back as the value.
+// With m below 2^50 the value times 10^k lies within 1/4 of m, so that m is the only
+// candidate at that k, and a smaller k would have fewer digits; so these are the
+// shortest digits. Answers false where it cannot tell.
+bool few_digits(double magnitude, Digits& d) {
+  static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  constexpr double limit = 1125899906842624.0;  // 2^50
+  for (int k = 0; k < static_cast<int>(std::size(powers)); ++k) {
+    const double scaled = magnitude * powers[k];
+    if (scaled >= limit) return false;
+    const double m = std::floor(scaled + 0.5);
+    if (m == 0 || m / powers[k] != magnitude) continue;
+    char text[24];
+    const int length = static_cast<int>(std::to_chars(text, text + sizeof text, static_cast<std::uint64_t>(m)).ptr - text);
+    int count = length;
+    while (count > 1 && text[count - 1] == '0') --count;
+    std::memcpy(d.digits, text, count);
+    d.count = count;
+    d.point = length - k;
+    return true;
+  }
+  return false;
+}
+
 Digits shortest_digits(double magnitude) {
+  Digits d{};
+  if (few_digits(magnitude, d)) return d;
   // The standard's shortest form in scientific layout: d[.ddd]e(+|-)xx.
   char text[40];
   const char* end = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific).ptr;
-  Digits d{};
   const char* p = text;
   d.digits[d.count++] = *p++;
   if (*p == '.') {

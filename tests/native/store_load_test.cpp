@@ -1,7 +1,13 @@
 // The load command on a data folder: course JSON written anew, failures in file order.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+
 #include "json_writer.h"
+#include "shortest_numeral.h"
 #include "store.h"
 #include "store_test_support.h"
 
@@ -164,6 +170,51 @@ TEST(StoreLoadJson, NumbersTakeTheirShortestNumeral) {
   ASSERT_EQ(written.size(), rows.size()) << loaded;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     EXPECT_EQ(written[i], rows[i].out) << "number " << rows[i].in;
+  }
+}
+
+// The significant digits and the power of ten of the first one, as a numeral spells them.
+std::pair<std::string, int> digits_of(std::string numeral) {
+  if (numeral.starts_with('-')) numeral.erase(0, 1);
+  int exponent = 0;
+  if (std::size_t e = numeral.find('e'); e != std::string::npos) {
+    exponent = std::stoi(numeral.substr(e + 1));
+    numeral.resize(e);
+  }
+  std::size_t point = numeral.find('.');
+  if (point == std::string::npos) point = numeral.size();
+  std::string digits = numeral.substr(0, point) + numeral.substr(std::min(point + 1, numeral.size()));
+  int lead = static_cast<int>(point) - 1 + exponent;
+  const std::size_t first = digits.find_first_not_of('0');
+  lead -= static_cast<int>(first);
+  digits.erase(0, first);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  return {digits, lead};
+}
+
+// Numerals with few digits take a quicker way to their digits than the others: both must
+// give the standard library's shortest digits.
+TEST(StoreLoadJson, NumeralsHaveTheShortestDigits) {
+  std::mt19937_64 random(20261216);
+  std::vector<double> values = {0.1, 0.2, 0.3, 1.25, 100.25, 96.25, 1e-6, 1.5e-7, 123456789012345.6,
+                                1125899906842623.0, 1125899906842625.0, 9007199254740993.0, 0.30000000000000004,
+                                5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 4.35, 2.675, 1e22, 1e23};
+  for (int i = 0; i < 20000; ++i) {
+    // Decimals as people write them, and doubles of any bits.
+    const double decimal = static_cast<double>(random() % 1'000'000'000) / std::pow(10.0, static_cast<int>(random() % 16));
+    std::uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(decimal);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (double v : values) {
+    if (v == 0) continue;
+    std::string ours;
+    tovrik::append_shortest_numeral(ours, v);
+    char text[64];
+    const std::string reference(text, std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr);
+    EXPECT_EQ(digits_of(ours), digits_of(reference)) << "value " << reference << " written " << ours;
   }
 }
 
