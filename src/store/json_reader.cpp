@@ -182,7 +182,7 @@ JsonReader::JsonReader()
     : parser_(std::make_unique<simdjson::dom::parser>()), tree_(std::make_unique<simdjson::dom::document>()) {}
 JsonReader::~JsonReader() = default;
 
-std::optional<std::string> JsonReader::read_in_place(std::string& out, std::size_t write_begin,
+std::optional<JsonFault> JsonReader::read_in_place(std::string& out, std::size_t write_begin,
                                                      std::size_t text_begin) {
   if (out.capacity() - out.size() < simdjson::SIMDJSON_PADDING) out.reserve(out.size() + simdjson::SIMDJSON_PADDING);
   const std::string_view text = std::string_view(out).substr(text_begin);
@@ -210,13 +210,18 @@ std::optional<std::string> JsonReader::read_in_place(std::string& out, std::size
   }
   // The fast parser refused the text (or it nests too deep): the careful reader takes
   // integers beyond 64 bits, which that parser refuses, and otherwise finds the fault.
-  // It writes as it reads, so it reads a copy.
+  // It takes bytes that are not UTF-8 inside strings, so those are refused first. It
+  // writes as it reads, so it reads a copy.
+  if (!simdjson::validate_utf8(text.data(), text.size())) {
+    out.resize(write_begin);
+    return JsonFault{true, {}};
+  }
   careful_text_.assign(text);
   out.resize(write_begin);
   JsonWriter writer(out);
   if (auto fault = read_json_carefully(careful_text_, writer)) {
     out.resize(write_begin);
-    return fault;
+    return JsonFault{false, std::move(*fault)};
   }
   return std::nullopt;
 }

@@ -16,6 +16,11 @@ class parser;
 
 namespace tovrik {
 
+struct JsonFault {
+  bool not_utf8 = false;  // the bytes are no UTF-8 text, which the file's reader reports
+  std::string text;       // else the reader's error text
+};
+
 class JsonReader {
  public:
   JsonReader();
@@ -26,13 +31,13 @@ class JsonReader {
   // Reads the text that `out` holds from `text_begin` to its end as exactly one JSON
   // value with only JSON white space around it, nested at most json_max_depth deep, and
   // puts the value's compact JSON text in its place, from `write_begin` (at most
-  // text_begin) on. The text must be valid UTF-8, with simdjson::SIMDJSON_PADDING bytes
-  // of capacity behind it. On a fault answers the reader's error text and cuts `out` at
-  // write_begin. So the text is read where it will be written, and its memory serves the
-  // written form. (The fuzz targets' compiler has no std::expected, hence the fault as the
-  // answer.)
-  std::optional<std::string> read_in_place(std::string& out, std::size_t write_begin,
-                                           std::size_t text_begin);
+  // text_begin) on; simdjson::SIMDJSON_PADDING bytes of capacity must follow the text.
+  // The fast parser checks the bytes as UTF-8 as it goes, so they need no check before.
+  // On a fault answers it and cuts `out` at write_begin. So the text is read where it will
+  // be written, and its memory serves the written form. (The fuzz targets' compiler has no
+  // std::expected, hence the fault as the answer.)
+  std::optional<JsonFault> read_in_place(std::string& out, std::size_t write_begin,
+                                         std::size_t text_begin);
 
  private:
   // Their buffers serve every text read.

@@ -44,13 +44,14 @@ std::expected<LoadedData, std::string> load_data_from(const std::string& dir) {
     // The text is read where its value will be written, with room behind it so that the
     // parser can take it in place: the pages it takes are those of the answer.
     CourseText course{out.size(), 0};
-    auto read = read_text_into(dir + "/" + std::string(name), course_size_limit,
-                               simdjson::SIMDJSON_PADDING, out);
+    const std::string path = dir + "/" + std::string(name);
+    auto read = read_bytes_into(path, course_size_limit, simdjson::SIMDJSON_PADDING, out);
     if (!read) return std::unexpected(read.error());
     std::size_t json = course.begin;
     while (std::string_view(out).substr(json).starts_with(byte_order_mark)) json += byte_order_mark.size();
     if (auto fault = reader.read_in_place(out, course.begin, json)) {
-      return std::unexpected("data/" + std::string(name) + "が不正です: " + *fault);
+      if (fault->not_utf8) return std::unexpected(not_utf8_message(path));
+      return std::unexpected("data/" + std::string(name) + "が不正です: " + fault->text);
     }
     course.size = out.size() - course.begin;
     if (first) {

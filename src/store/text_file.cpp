@@ -24,8 +24,12 @@ std::unexpected<std::string> bad_form_or_size(const std::string& path) {
 
 }  // namespace
 
-std::expected<void, std::string> read_text_into(const std::string& path, std::uint64_t limit,
-                                                std::size_t spare, std::string& text) {
+std::string not_utf8_message(const std::string& path) {
+  return unreadable(path, "stream did not contain valid UTF-8").error();
+}
+
+std::expected<void, std::string> read_bytes_into(const std::string& path, std::uint64_t limit,
+                                                 std::size_t spare, std::string& text) {
   // Only a regular file has a length to check and an end that comes: a FIFO would block
   // the open until a writer came, and a device may never end. What the path names is
   // judged before the open, so that no device is opened, and again on the opened
@@ -94,16 +98,14 @@ std::expected<void, std::string> read_text_into(const std::string& path, std::ui
   if (err != 0) return failed(unreadable(path, system_error_text(err)));
   if (too_long) return failed(bad_form_or_size(path));
   if (text.capacity() < before + filled + spare) text.reserve(before + filled + spare);
-  if (!simdjson::validate_utf8(text.data() + before, filled)) {
-    return failed(unreadable(path, "stream did not contain valid UTF-8"));
-  }
   return {};
 }
 
 std::expected<std::string, std::string> read_text_limited(const std::string& path,
                                                           std::uint64_t limit) {
   std::string text;
-  if (auto read = read_text_into(path, limit, 0, text); !read) return std::unexpected(read.error());
+  if (auto read = read_bytes_into(path, limit, 0, text); !read) return std::unexpected(read.error());
+  if (!simdjson::validate_utf8(text.data(), text.size())) return std::unexpected(not_utf8_message(path));
   return text;
 }
 

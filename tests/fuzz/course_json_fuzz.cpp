@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // writes its courses.
   const std::string before = "[0,";
   std::string first = before + std::string(text);
-  auto fault = reader.read_in_place(first, before.size(), before.size());
+  auto refused = reader.read_in_place(first, before.size(), before.size());
+  if (refused && refused->not_utf8) fail("valid UTF-8 taken for other bytes", text, first);
+  std::optional<std::string> fault;
+  if (refused) fault = refused->text;
   if (fault ? first != before : !first.starts_with(before)) fail("the text in front changed", before, first);
   first.erase(0, before.size());
 
@@ -53,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::string second = first;
   if (auto again_fault = reader.read_in_place(second, 0, 0)) {
-    fail("written text does not read again", first, *again_fault);
+    fail("written text does not read again", first, again_fault->text);
   }
   if (second != first) fail("second round changed the text", first, second);
   return 0;

@@ -391,6 +391,20 @@ TEST(StoreLoad, FirstFaultInFileOrderWins) {
   EXPECT_EQ(loaded.error(), dir + "/setting.iniを読めません: stream did not contain valid UTF-8");
 }
 
+// Bytes that are not UTF-8 fail the read of the file, whatever the JSON around them.
+TEST(StoreLoad, CourseThatIsNotUtf8FailsItsRead) {
+  TempFolder tmp;
+  std::string dir = tmp / "data";
+  ASSERT_TRUE(tovrik::ensure_default_files(dir));
+  for (const std::string& text : std::vector<std::string>{"[\"\xff\"]", "[1] \xc3", "{\xff", "[18446744073709551616,\"\xe3\x81\"]",
+                                 bom + "\"\xed\xa0\x80\""}) {
+    write_file(dir + "/list_general.json", text);
+    auto loaded = tovrik::load_data_from(dir);
+    ASSERT_FALSE(loaded) << text;
+    EXPECT_EQ(loaded.error(), dir + "/list_general.jsonを読めません: stream did not contain valid UTF-8") << text;
+  }
+}
+
 TEST(StoreLoad, FifoInPlaceOfACourseFailsWithoutBlocking) {
   TempFolder tmp;
   std::string dir = tmp / "data";
