@@ -1,7 +1,9 @@
 // Times the load command's work (load_data_from and to_json, as the dispatcher runs them)
 // on four course files of 2 MiB and a setting.ini of 64 KiB, Node doing the same work on
 // the same files, and simdjson's bare parse of the four course texts, the floor of any
-// reader built on it. Prints the median and the best round of each side by side.
+// reader built on it. Prints the median and the best round of each side by side, and
+// for the rounds in this process the page faults of the median round: where fresh
+// memory is dear, as in some virtual machines, they weigh more than the parse.
 //
 //   store_load_bench [rounds]      (30 by default)
 #include <simdjson.h>
@@ -16,6 +18,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "store.h"
 
@@ -56,18 +60,29 @@ std::string make_settings(std::size_t size) {
 struct Figures {
   double median = 0;
   double best = 0;
+  long faults = -1;  // the median round's page faults (fresh pages taken), where known
 };
+
+long page_faults() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt + usage.ru_majflt;
+}
 
 Figures time_rounds(int rounds, const std::function<void()>& round) {
   for (int i = 0; i < 5; ++i) round();
   std::vector<double> times;
+  std::vector<long> faults;
   for (int i = 0; i < rounds; ++i) {
+    const long faults_before = page_faults();
     auto start = std::chrono::steady_clock::now();
     round();
     times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    faults.push_back(page_faults() - faults_before);
   }
   std::sort(times.begin(), times.end());
-  return {times[times.size() / 2], times.front()};
+  std::sort(faults.begin(), faults.end());
+  return {times[times.size() / 2], times.front(), faults[faults.size() / 2]};
 }
 
 [[noreturn]] void give_up(const std::string& why) {
@@ -112,7 +127,7 @@ int main(int argc, char** argv) {
   const Figures ours = time_rounds(rounds, [&] {
     auto loaded = tovrik::load_data_from(dir);
     if (!loaded) give_up(loaded.error());
-    ours_length = tovrik::to_json(*loaded).size();
+    ours_length = tovrik::to_json(std::move(*loaded)).size();
   });
 
   std::vector<simdjson::padded_string> texts;
@@ -138,9 +153,11 @@ int main(int argc, char** argv) {
   const Figures node = run_node(dir, rounds, node_length);
 
   const std::string title = "load of 4 x 2 MiB courses + 64 KiB setting.ini, " + std::to_string(rounds) + " rounds";
-  std::printf("%-72s %9s %9s\n", title.c_str(), "median ms", "best ms");
+  std::printf("%-72s %9s %9s %7s\n", title.c_str(), "median ms", "best ms", "faults");
   auto row = [](const std::string& label, const Figures& f) {
-    std::printf("  %-70s %9.2f %9.2f\n", label.c_str(), f.median, f.best);
+    std::printf("  %-70s %9.2f %9.2f", label.c_str(), f.median, f.best);
+    if (f.faults >= 0) std::printf(" %7ld", f.faults);
+    std::printf("\n");
   };
   const std::string ours_label = "ours:  load_data_from + to_json (answer " + std::to_string(ours_length) + " bytes)";
   const std::string node_label = "node:  read 5, parse 4, build the answer, stringify (" + std::to_string(node_length) + " bytes)";

@@ -113,7 +113,7 @@ bool command_dispatcher(shell::CommandMessage& message) {
   if (*command == Command::load_data) {
     auto data = typing_load_data();
     if (data) {
-      responder.resolve(to_json(*data));
+      responder.resolve(to_json(std::move(*data)));
     } else {
       responder.reject(data.error());
     }

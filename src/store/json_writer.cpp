@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "shortest_numeral.h"
+#include "text_output.h"
 
 namespace tovrik {
 
@@ -37,29 +38,8 @@ std::size_t plain_run(std::string_view s, std::size_t from) {
 }  // namespace
 
 void append_json_string(std::string& out, std::string_view s) {
-  static constexpr char hex[] = "0123456789abcdef";
-  out += '"';
-  for (std::size_t i = 0;;) {
-    const std::size_t run = plain_run(s, i);
-    out.append(s.data() + i, run);
-    i += run;
-    if (i == s.size()) break;
-    const unsigned char c = static_cast<unsigned char>(s[i++]);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
-    }
-  }
-  out += '"';
+  TextOutput output(out);
+  output.json_string(s);
 }
 
 std::size_t json_string_size(std::string_view s) {

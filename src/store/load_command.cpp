@@ -1,7 +1,7 @@
 // The command typing_load_data.
 #include <simdjson.h>
 
-#include "json_document.h"
+#include "json_reader.h"
 #include "json_writer.h"
 #include "large_buffer.h"
 #include "store.h"
@@ -12,31 +12,60 @@ namespace {
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
+// Room for the largest answer the size limits let through, the first course twice and a
+// settings text of nothing but escapes, so that the answer is written in place from its
+// first byte on; only what is written takes memory. Numbers that grow when written may
+// still outgrow it, which only moves the text once.
+constexpr std::size_t answer_capacity = 5 * course_size_limit + 6 * settings_size_limit + 512;
+
 }  // namespace
 
 std::expected<LoadedData, std::string> load_data_from(const std::string& dir) {
   if (auto ensured = ensure_default_files(dir); !ensured) return std::unexpected(ensured.error());
 
   LoadedData data;
+  std::string& out = data.written;
+  out.reserve(answer_capacity);
+  advise_large_buffer(out.data(), out.capacity());
   data.courses.reserve(course_file_names.size());
+  out += "{\"course\":";
   JsonReader reader;
-  std::string text;  // one buffer for every course file: the parsed values keep no text
   for (std::string_view name : course_file_names) {
-    // The text is read with room behind it so that the parser can take it in place.
-    auto read = read_text_into(dir + "/" + std::string(name), course_size_limit,
-                               simdjson::SIMDJSON_PADDING, text);
-    if (!read) return std::unexpected(read.error());
-    std::string_view json = text;
-    while (json.starts_with(byte_order_mark)) json.remove_prefix(byte_order_mark.size());
-    const std::size_t capacity = text.capacity() - (json.data() - text.data());
-
-    std::shared_ptr<const JsonDocument> course;
-    if (auto fault = reader.read(json, capacity, course)) {
-      return std::unexpected("data/" + std::string(name) + "が不正です: " + *fault);
+    const bool first = data.courses.empty();
+    auto entry_head = [&] {
+      out += "{\"file\":";
+      append_json_string(out, name);
+      out += ",\"course\":";
+    };
+    if (!first) {
+      out += ',';
+      entry_head();
     }
-    data.courses.push_back({std::string(name), std::move(course)});
+    // The text is read where its value will be written, with room behind it so that the
+    // parser can take it in place: the pages it takes are those of the answer.
+    CourseText course{out.size(), 0};
+    const std::string path = dir + "/" + std::string(name);
+    auto read = read_bytes_into(path, course_size_limit, simdjson::SIMDJSON_PADDING, out);
+    if (!read) return std::unexpected(read.error());
+    std::size_t json = course.begin;
+    while (std::string_view(out).substr(json).starts_with(byte_order_mark)) json += byte_order_mark.size();
+    if (auto fault = reader.read_in_place(out, course.begin, json)) {
+      if (fault->not_utf8) return std::unexpected(not_utf8_message(path));
+      return std::unexpected("data/" + std::string(name) + "が不正です: " + fault->text);
+    }
+    course.size = out.size() - course.begin;
+    if (first) {
+      // The value of the first file stands twice: as "course" and in its entry.
+      data.course = course;
+      out += ",\"courses\":[";
+      entry_head();
+      course.begin = out.size();
+      out.append(out, data.course.begin, data.course.size);
+    }
+    data.courses.push_back({std::string(name), course});
+    out += '}';
   }
-  data.course = data.courses.front().course;
+  out += ']';
 
   auto settings = read_text_limited(dir + "/" + std::string(settings_file_name), settings_size_limit);
   if (!settings) return std::unexpected(settings.error());
@@ -50,45 +79,28 @@ std::expected<LoadedData, std::string> typing_load_data() {
   return load_data_from(*dir);
 }
 
-std::string to_json(const LoadedData& data) {
-  auto text_size = [](const std::shared_ptr<const JsonDocument>& course) {
-    return course ? course->text_size() : 4;
-  };
-  auto write = [](const std::shared_ptr<const JsonDocument>& course, std::string& out) {
-    if (course) {
-      course->write(out);
-    } else {
-      out += "null";
-    }
-  };
-  // Room for everything, so that the answer is written in place from its first byte on.
-  std::size_t size = 64 + text_size(data.course) + json_string_size(data.settingsText);
-  for (const CourseEntry& entry : data.courses) size += 32 + entry.file.size() + text_size(entry.course);
-  std::string out;
-  out.reserve(size);
-  advise_large_buffer(out.data(), out.capacity());
+namespace {
 
-  out += "{\"course\":";
-  const std::size_t course_begin = out.size();
-  write(data.course, out);
-  const std::size_t course_size = out.size() - course_begin;
-  out += ",\"courses\":[";
-  for (std::size_t i = 0; i < data.courses.size(); ++i) {
-    if (i != 0) out += ',';
-    out += "{\"file\":";
-    append_json_string(out, data.courses[i].file);
-    out += ",\"course\":";
-    if (data.courses[i].course == data.course && data.course) {
-      out.append(out, course_begin, course_size);  // the same value: its text once more
-    } else {
-      write(data.courses[i].course, out);
-    }
-    out += '}';
-  }
-  out += "],\"settingsText\":";
+void close_answer(const LoadedData& data, std::string& out) {
+  out += ",\"settingsText\":";
   append_json_string(out, data.settingsText);
   out += '}';
+}
+
+}  // namespace
+
+std::string to_json(const LoadedData& data) {
+  std::string out;
+  out.reserve(data.written.size() + 32 + json_string_size(data.settingsText));
+  advise_large_buffer(out.data(), out.capacity());
+  out += data.written;
+  close_answer(data, out);
   return out;
+}
+
+std::string to_json(LoadedData&& data) {
+  close_answer(data, data.written);
+  return std::move(data.written);
 }
 
 }  // namespace tovrik

@@ -9,7 +9,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,22 +45,35 @@ std::expected<std::string, std::string> read_text_limited(const std::string& pat
 // The native check of a settings text; answers the first fault's message.
 std::expected<void, std::string> validate_settings_text(std::string_view text);
 
-class JsonDocument;  // a parsed JSON value (json_document.h)
+// Where a course's value stands in LoadedData::written.
+struct CourseText {
+  std::size_t begin = 0;
+  std::size_t size = 0;
+};
 
 struct CourseEntry {
   std::string file;
-  std::shared_ptr<const JsonDocument> course;  // the file's value as parsed
+  CourseText course;
 };
 
+// The answer of typing_load_data as it is gathered. Each course is written as compact
+// JSON once, as it is read, straight into `written`, which holds the answer from its
+// start up to the settings text ({"course":…,"courses":[…]); to_json only closes it.
 struct LoadedData {
-  std::shared_ptr<const JsonDocument> course;  // the value of courses[0], shared
+  std::string written;
+  CourseText course;  // the value of courses[0], written once more in front
   std::vector<CourseEntry> courses;
   std::string settingsText;
+
+  std::string_view text(CourseText course_text) const {
+    return std::string_view(written).substr(course_text.begin, course_text.size);
+  }
 };
 
-// The answer of the command typing_load_data as compact JSON text. Each course is written
-// once, straight into the answer.
+// The answer of the command typing_load_data as compact JSON text. The second form takes
+// the written courses over instead of copying them.
 std::string to_json(const LoadedData& data);
+std::string to_json(LoadedData&& data);
 
 // The command typing_load_data: all course files and the settings text of data_dir().
 std::expected<LoadedData, std::string> typing_load_data();

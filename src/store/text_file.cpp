@@ -24,8 +24,12 @@ std::unexpected<std::string> bad_form_or_size(const std::string& path) {
 
 }  // namespace
 
-std::expected<void, std::string> read_text_into(const std::string& path, std::uint64_t limit,
-                                                std::size_t spare, std::string& text) {
+std::string not_utf8_message(const std::string& path) {
+  return unreadable(path, "stream did not contain valid UTF-8").error();
+}
+
+std::expected<void, std::string> read_bytes_into(const std::string& path, std::uint64_t limit,
+                                                 std::size_t spare, std::string& text) {
   // Only a regular file has a length to check and an end that comes: a FIFO would block
   // the open until a writer came, and a device may never end. What the path names is
   // judged before the open, so that no device is opened, and again on the opened
@@ -55,17 +59,17 @@ std::expected<void, std::string> read_text_into(const std::string& path, std::ui
   // that growth shows. The bytes go straight into the string, which is not cleared first.
   const std::size_t cap = limit >= SIZE_MAX - spare - 1 ? SIZE_MAX - spare - 1
                                                         : static_cast<std::size_t>(limit) + 1;
+  const std::size_t before = text.size();
   std::size_t size = static_cast<std::size_t>(st.st_size) + 1;
-  text.clear();
-  text.reserve(size + spare);
+  if (text.capacity() < before + size + spare) text.reserve(before + size + spare);
   std::size_t filled = 0;
   int err = 0;
   bool at_end = false;
   bool too_long = false;
   for (;;) {
-    text.resize_and_overwrite(size, [&](char* p, std::size_t n) {
-      while (filled < n) {
-        ssize_t got = ::read(fd, p + filled, n - filled);
+    text.resize_and_overwrite(before + size, [&](char* p, std::size_t n) {
+      while (before + filled < n) {
+        ssize_t got = ::read(fd, p + before + filled, n - before - filled);
         if (got < 0) {
           if (errno == EINTR) continue;
           err = errno;
@@ -77,7 +81,7 @@ std::expected<void, std::string> read_text_into(const std::string& path, std::ui
         }
         filled += static_cast<std::size_t>(got);
       }
-      return filled;
+      return before + filled;
     });
     if (err != 0 || at_end) break;
     if (filled >= cap) {
@@ -87,19 +91,21 @@ std::expected<void, std::string> read_text_into(const std::string& path, std::ui
     size = std::min(cap, std::max<std::size_t>(2 * filled, 4096));
   }
   ::close(fd);
-  if (err != 0) return unreadable(path, system_error_text(err));
-  if (too_long) return bad_form_or_size(path);
-  if (text.capacity() < filled + spare) text.reserve(filled + spare);
-  if (!simdjson::validate_utf8(text.data(), text.size())) {
-    return unreadable(path, "stream did not contain valid UTF-8");
-  }
+  auto failed = [&](std::unexpected<std::string> why) {
+    text.resize(before);
+    return why;
+  };
+  if (err != 0) return failed(unreadable(path, system_error_text(err)));
+  if (too_long) return failed(bad_form_or_size(path));
+  if (text.capacity() < before + filled + spare) text.reserve(before + filled + spare);
   return {};
 }
 
 std::expected<std::string, std::string> read_text_limited(const std::string& path,
                                                           std::uint64_t limit) {
   std::string text;
-  if (auto read = read_text_into(path, limit, 0, text); !read) return std::unexpected(read.error());
+  if (auto read = read_bytes_into(path, limit, 0, text); !read) return std::unexpected(read.error());
+  if (!simdjson::validate_utf8(text.data(), text.size())) return std::unexpected(not_utf8_message(path));
   return text;
 }
 

@@ -7,11 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "json_careful_reader.h"
-#include "json_document.h"
+#include "json_reader.h"
 #include "json_writer.h"
 
 namespace {
@@ -30,10 +31,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!simdjson::validate_utf8(text.data(), text.size())) return 0;
   static tovrik::JsonReader reader;
 
-  std::string first;
-  std::shared_ptr<const tovrik::JsonDocument> document;
-  auto fault = reader.read(text, text.size(), document);
-  if (!fault) document->write(first);
+  // Read where it stands behind other text and written in its place, as the answer
+  // writes its courses.
+  const std::string before = "[0,";
+  std::string first = before + std::string(text);
+  auto refused = reader.read_in_place(first, before.size(), before.size());
+  if (refused && refused->not_utf8) fail("valid UTF-8 taken for other bytes", text, first);
+  std::optional<std::string> fault;
+  if (refused) fault = refused->text;
+  if (fault ? first != before : !first.starts_with(before)) fail("the text in front changed", before, first);
+  first.erase(0, before.size());
 
   std::string careful;
   tovrik::JsonWriter writer(careful);
@@ -48,12 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (first != careful) fail("fast and careful path write differently", first, careful);
 
-  std::shared_ptr<const tovrik::JsonDocument> again;
-  if (auto again_fault = reader.read(first, first.size(), again)) {
-    fail("written text does not read again", first, *again_fault);
+  std::string second = first;
+  if (auto again_fault = reader.read_in_place(second, 0, 0)) {
+    fail("written text does not read again", first, again_fault->text);
   }
-  std::string second;
-  again->write(second);
   if (second != first) fail("second round changed the text", first, second);
   return 0;
 }

@@ -1,7 +1,13 @@
 // The load command on a data folder: course JSON written anew, failures in file order.
 #include <gtest/gtest.h>
 
-#include "json_document.h"
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+#include "json_writer.h"
+#include "shortest_numeral.h"
 #include "store.h"
 #include "store_test_support.h"
 
@@ -14,10 +20,8 @@ using store_test::write_file;
 const std::string bom = "\xEF\xBB\xBF";
 
 // A loaded course's value as the answer writes it.
-std::string text_of(const std::shared_ptr<const tovrik::JsonDocument>& course) {
-  std::string out;
-  if (course) course->write(out);
-  return out;
+std::string text_of(const tovrik::LoadedData& loaded, tovrik::CourseText course) {
+  return std::string(loaded.text(course));
 }
 
 // A data folder holding the defaults, with "list_type.json" replaced by `text`; answers
@@ -29,8 +33,8 @@ std::string load_course(const std::string& text) {
   write_file(dir + "/list_type.json", text);
   auto loaded = tovrik::load_data_from(dir);
   if (!loaded) return "ERROR: " + loaded.error();
-  EXPECT_EQ(loaded->course, loaded->courses[0].course);
-  return text_of(loaded->courses[0].course);
+  EXPECT_EQ(text_of(*loaded, loaded->course), text_of(*loaded, loaded->courses[0].course));
+  return text_of(*loaded, loaded->courses[0].course);
 }
 
 struct Case {
@@ -72,6 +76,31 @@ TEST(StoreLoadJson, ValuesAreWrittenAnew) {
       {"[1.0,1.5,0.1,1e2,1E-7,2.50e+3,-0.0,1e-400,5e-324,1.7976931348623157e308]",
        "[1,1.5,0.1,100,1e-7,2500,-0.0,0,5e-324,1.7976931348623157e308]"},
   });
+}
+
+// Strings are copied in blocks and in words that may overlap: an escape must be found
+// wherever it falls, in strings of every length around those sizes.
+TEST(StoreLoadJson, EscapesAreFoundWhereverTheyFall) {
+  const std::vector<std::pair<char, std::string>> escapes = {
+      {'"', "\\\""}, {'\\', "\\\\"}, {'\n', "\\n"}, {'\x01', "\\u0001"}, {'\x1f', "\\u001f"}};
+  for (std::size_t size = 1; size <= 40; ++size) {
+    // Bytes from 0x7F up stand as they are, among them the parts of a UTF-8 sequence.
+    std::string plain;
+    for (std::size_t i = 0; i < size; ++i) plain += "a\x7f\xe3\x81\x82 Z~"[i % 8];
+    std::string written;
+    tovrik::append_json_string(written, plain);
+    EXPECT_EQ(written, "\"" + plain + "\"") << "plain string of " << size << " bytes";
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const auto& [c, escaped] : escapes) {
+        std::string text = plain;
+        text[at] = c;
+        const std::string expected = "\"" + plain.substr(0, at) + escaped + plain.substr(at + 1) + "\"";
+        written.clear();
+        tovrik::append_json_string(written, text);
+        EXPECT_EQ(written, expected) << "byte " << int(c) << " at " << at << " of " << size;
+      }
+    }
+  }
 }
 
 // Every number that is not an integer token within 64 bits is written as the shortest
@@ -144,6 +173,51 @@ TEST(StoreLoadJson, NumbersTakeTheirShortestNumeral) {
   }
 }
 
+// The significant digits and the power of ten of the first one, as a numeral spells them.
+std::pair<std::string, int> digits_of(std::string numeral) {
+  if (numeral.starts_with('-')) numeral.erase(0, 1);
+  int exponent = 0;
+  if (std::size_t e = numeral.find('e'); e != std::string::npos) {
+    exponent = std::stoi(numeral.substr(e + 1));
+    numeral.resize(e);
+  }
+  std::size_t point = numeral.find('.');
+  if (point == std::string::npos) point = numeral.size();
+  std::string digits = numeral.substr(0, point) + numeral.substr(std::min(point + 1, numeral.size()));
+  int lead = static_cast<int>(point) - 1 + exponent;
+  const std::size_t first = digits.find_first_not_of('0');
+  lead -= static_cast<int>(first);
+  digits.erase(0, first);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  return {digits, lead};
+}
+
+// Numerals with few digits take a quicker way to their digits than the others: both must
+// give the standard library's shortest digits.
+TEST(StoreLoadJson, NumeralsHaveTheShortestDigits) {
+  std::mt19937_64 random(20261216);
+  std::vector<double> values = {0.1, 0.2, 0.3, 1.25, 100.25, 96.25, 1e-6, 1.5e-7, 123456789012345.6,
+                                1125899906842623.0, 1125899906842625.0, 9007199254740993.0, 0.30000000000000004,
+                                5e-324, 2.2250738585072014e-308, 1.7976931348623157e308, 4.35, 2.675, 1e22, 1e23};
+  for (int i = 0; i < 20000; ++i) {
+    // Decimals as people write them, and doubles of any bits.
+    const double decimal = static_cast<double>(random() % 1'000'000'000) / std::pow(10.0, static_cast<int>(random() % 16));
+    std::uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    values.push_back(decimal);
+    if (std::isfinite(any)) values.push_back(any);
+  }
+  for (double v : values) {
+    if (v == 0) continue;
+    std::string ours;
+    tovrik::append_shortest_numeral(ours, v);
+    char text[64];
+    const std::string reference(text, std::to_chars(text, text + sizeof text, v, std::chars_format::scientific).ptr);
+    EXPECT_EQ(digits_of(ours), digits_of(reference)) << "value " << reference << " written " << ours;
+  }
+}
+
 TEST(StoreLoadJson, NestingLimit) {
   auto nested = [](int depth, char open, char close) {
     return std::string(depth, open) + std::string(depth, close);
@@ -201,21 +275,21 @@ TEST(StoreLoad, FirstStartAnswersTheShippedFiles) {
   ASSERT_EQ(loaded->courses.size(), 4u);
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(loaded->courses[i].file, tovrik::course_file_names[i]);
-    const std::string json = text_of(loaded->courses[i].course);
+    const std::string json = text_of(*loaded, loaded->courses[i].course);
     // Sorted top-level keys: allowRetry comes first, timer last.
     EXPECT_TRUE(json.starts_with("{\"allowRetry\":true,\"id\":\"tovrik-")) << json.substr(0, 80);
     EXPECT_NE(json.find("\"schemaVersion\":1,\"timer\":{\"answerBonusSeconds\":5,\"limitSeconds\":15,\"mode\":\"normal\"},\"title\":"),
               std::string::npos);
     EXPECT_EQ(json.find('\n'), std::string::npos);
   }
-  EXPECT_NE(text_of(loaded->courses[0].course).find("{\"id\":\"001\",\"reading\":\"ようこそ\",\"segments\":"),
+  EXPECT_NE(text_of(*loaded, loaded->courses[0].course).find("{\"id\":\"001\",\"reading\":\"ようこそ\",\"segments\":"),
             std::string::npos);
-  EXPECT_EQ(loaded->course, loaded->courses[0].course);
+  EXPECT_EQ(text_of(*loaded, loaded->course), text_of(*loaded, loaded->courses[0].course));
   EXPECT_TRUE(loaded->settingsText == tovrik::default_files[4].content);
   EXPECT_EQ(store_test::list_folder(dir).size(), 5u);
 
   std::string json = tovrik::to_json(*loaded);
-  std::string head = "{\"course\":" + text_of(loaded->course) + ",\"courses\":[{\"file\":\"list_type.json\",\"course\":";
+  std::string head = "{\"course\":" + text_of(*loaded, loaded->course) + ",\"courses\":[{\"file\":\"list_type.json\",\"course\":";
   EXPECT_TRUE(json.starts_with(head));
   EXPECT_TRUE(json.ends_with("}],\"settingsText\":\"; 音量と出題の既定値。音量は0～2（0～200%）。\\n[audio]\\nbgm_volume=0.1\\n"
                              "effect_volume=1\\nkey_volume=2\\n\\n[game]\\ncourse_file=list_general.json\\n"
@@ -272,7 +346,7 @@ TEST(StoreLoad, SettingsTextAndSizes) {
   auto loaded = tovrik::load_data_from(dir);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_EQ(loaded->settingsText, settings);
-  EXPECT_EQ(text_of(loaded->courses[1].course), course);
+  EXPECT_EQ(text_of(*loaded, loaded->courses[1].course), course);
 
   write_file(dir + "/list_general.json", course + std::string(2'097'153 - course.size(), '\n'));
   loaded = tovrik::load_data_from(dir);
@@ -315,6 +389,20 @@ TEST(StoreLoad, FirstFaultInFileOrderWins) {
   loaded = tovrik::load_data_from(dir);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), dir + "/setting.iniを読めません: stream did not contain valid UTF-8");
+}
+
+// Bytes that are not UTF-8 fail the read of the file, whatever the JSON around them.
+TEST(StoreLoad, CourseThatIsNotUtf8FailsItsRead) {
+  TempFolder tmp;
+  std::string dir = tmp / "data";
+  ASSERT_TRUE(tovrik::ensure_default_files(dir));
+  for (const std::string& text : std::vector<std::string>{"[\"\xff\"]", "[1] \xc3", "{\xff", "[18446744073709551616,\"\xe3\x81\"]",
+                                 bom + "\"\xed\xa0\x80\""}) {
+    write_file(dir + "/list_general.json", text);
+    auto loaded = tovrik::load_data_from(dir);
+    ASSERT_FALSE(loaded) << text;
+    EXPECT_EQ(loaded.error(), dir + "/list_general.jsonを読めません: stream did not contain valid UTF-8") << text;
+  }
 }
 
 TEST(StoreLoad, FifoInPlaceOfACourseFailsWithoutBlocking) {
