@@ -62,11 +62,6 @@
     return sentences;
   }
 
-  // During a composition the key value may be "Process"; the physical key still tells.
-  function isEnterKey(event) {
-    return event.key === 'Enter' || event.code === 'Enter' || event.code === 'NumpadEnter';
-  }
-
   function hostOffersEvents() {
     const host = globalThis.TovrikHost;
     return Boolean(host && host.event && typeof host.event.listen === 'function');
@@ -206,12 +201,11 @@
       const field = TovrikView.input();
       // WebKitGTK sends the keyup of the Enter that commits a composition after
       // compositionend, with no composing flag left on it; only its keydown still
-      // shows that the input method took the key.
-      let enterInComposition = false;
+      // shows that the input method took the key, and that keydown names no key
+      // ("Unidentified", 229), so every keydown says whether the next keyup is ours.
+      let keyInComposition = false;
       field.addEventListener('keydown', (event) => {
-        if (isEnterKey(event)) {
-          enterInComposition = event.isComposing === true || event.keyCode === 229;
-        }
+        keyInComposition = event.isComposing === true || event.keyCode === 229;
         PlaySound_InputKey(event);
         if (this.state === 'playing' && this.session && this.session.tick(this.now())) {
           this.run(this.finish('timeout'));
@@ -231,8 +225,8 @@
       });
       field.addEventListener('keyup', (event) => {
         if (event.key !== 'Enter') return;
-        const composed = enterInComposition;
-        enterInComposition = false;
+        const composed = keyInComposition;
+        keyInComposition = false;
         if (!composed && !event.isComposing && !this.composing) {
           this.run(this.command(field.value));
         }

@@ -5,11 +5,15 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { openGame, lesson, course } = require('./game-fixture.js');
 
-// Keydowns of an Enter that belongs to a composition, as browsers report them.
+// Keydowns of an Enter that belongs to a composition, as browsers report them. WebKitGTK
+// with fcitx5 names neither the key nor its code: only 229 and the flag tell.
 const COMPOSED_KEYDOWNS = Object.freeze([
-  Object.freeze({ name: 'WebKitGTK (229 and composing)', init: { key: 'Process', keyCode: 229, isComposing: true } }),
-  Object.freeze({ name: 'composing flag only', init: { key: 'Enter', keyCode: 13, isComposing: true } }),
-  Object.freeze({ name: 'key code 229 only', init: { key: 'Enter', keyCode: 229, isComposing: false } }),
+  Object.freeze({
+    name: 'WebKitGTK (unidentified, 229 and composing)',
+    init: { key: 'Unidentified', code: 'Unidentified', keyCode: 229, isComposing: true },
+  }),
+  Object.freeze({ name: 'composing flag only', init: { key: 'Enter', code: 'Enter', keyCode: 13, isComposing: true } }),
+  Object.freeze({ name: 'key code 229 only', init: { key: 'Enter', code: 'Enter', keyCode: 229, isComposing: false } }),
 ]);
 
 // WebKitGTK's order when the Return key commits a composition: the keydown still
@@ -24,7 +28,7 @@ function commitWithEnter(page, text, keydown) {
       field.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true, data: '' }));
       field.value = value;
       field.dispatchEvent(
-        new KeyboardEvent('keydown', { bubbles: true, cancelable: true, code: 'Enter', ...init })
+        new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init })
       );
       field.dispatchEvent(new CompositionEvent('compositionend', { bubbles: true, data: committed }));
       field.dispatchEvent(new InputEvent('input', { bubbles: true, data: committed, inputType: 'insertText' }));
