@@ -329,14 +329,52 @@ pid_t start(const fs::path& program, const fs::path& folder, const fs::path& xdg
   _exit(127);
 }
 
+// The processes below `top`, found through their parents while `top` still lives.
+std::vector<pid_t> descendants_of(pid_t top) {
+  std::map<pid_t, pid_t> parent;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string id = entry.path().filename();
+    if (id.empty() || !std::isdigit(static_cast<unsigned char>(id[0]))) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    parent[std::atoi(id.c_str())] = ppid;
+  }
+  std::vector<pid_t> out;
+  for (const auto& [pid, ppid] : parent) {
+    pid_t p = ppid;
+    while (p > 1 && p != top) p = parent.count(p) ? parent[p] : 0;
+    if (p == top) out.push_back(pid);
+  }
+  return out;
+}
+
+// Ends the program and waits until its WebKit processes are gone too, so that the
+// next run does not start beside a process that is still winding down.
 void stop(pid_t pid) {
+  const std::vector<pid_t> below = descendants_of(pid);
   kill(pid, SIGTERM);
+  bool ended = false;
+  for (int i = 0; i < 500 && !ended; ++i) {
+    ended = waitpid(pid, nullptr, WNOHANG) == pid;
+    if (!ended) sleep_ms(10);
+  }
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
   for (int i = 0; i < 500; ++i) {
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+    bool any = false;
+    for (const pid_t p : below) any = any || kill(p, 0) == 0;
+    if (!any) return;
     sleep_ms(10);
   }
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
+  for (const pid_t p : below) kill(p, SIGKILL);
 }
 
 bool parse_rect(const std::vector<std::string>& w, Rect& r) {
@@ -495,7 +533,9 @@ int main(int argc, char** argv) {
     fs::remove_all(xdg.back());
   }
   for (int r = 0; r < options.runs; ++r) {
-    for (std::size_t p = 0; p < options.programs.size(); ++p) {
+    // Each round starts with the next program, so none always follows another.
+    for (std::size_t k = 0; k < options.programs.size(); ++k) {
+      const std::size_t p = (k + static_cast<std::size_t>(r)) % options.programs.size();
       const auto& [name, path] = options.programs[p];
       all[p].push_back(run_once(x, path, xdg[p], options, r));
       const Figures& f = all[p].back();
