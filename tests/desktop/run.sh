@@ -61,7 +61,7 @@ mkdir -p "$work/lost/app"
 cp "$build/tovrik" "$work/lost/app/"
 Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$work/lost/display" 2>/dev/null &
 xvfb=$!
-for ((i = 0; i < 100; i++)); do [ -s "$work/lost/display" ] && break; sleep 0.1; done
+for ((i = 0; i < 600; i++)); do [ -s "$work/lost/display" ] && break; sleep 0.1; done
 display=":$(tr -d '\n' <"$work/lost/display")"
 (cd "$work/lost/app" && DISPLAY=$display XDG_DATA_HOME=$work/lost/data XDG_CACHE_HOME=$work/lost/cache NO_AT_BRIDGE=1 \
   exec ./tovrik >"$work/lost.out" 2>"$work/lost.err") &
@@ -83,7 +83,9 @@ if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tov
     fi
   fi
 else
-  fail "the window of tovrik did not appear on the test's own X server"
+  running=no
+  kill -0 "$lost" 2>/dev/null && running=yes
+  fail "the window of tovrik did not appear on the test's own X server (display '$display', program still running: $running): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
   kill "$lost" "$xvfb" 2>/dev/null
 fi
 wait "$xvfb" 2>/dev/null
