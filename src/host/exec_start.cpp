@@ -134,6 +134,11 @@ std::string byte_list(std::string_view bytes) {
 }  // namespace
 
 std::expected<void, std::string> exec_start(std::string_view target) {
+  // An argument ends at its first NUL, so the opener would get a shorter target than the
+  // one asked for: another file, perhaps. Nothing starts then.
+  if (target.find('\0') != std::string_view::npos) {
+    return std::unexpected(std::string("Command failed with error: the target holds a NUL character"));
+  }
   Pipe out, err;
   if (const int code = open_pipe(out); code != 0) return failure(code);
   if (const int code = open_pipe(err); code != 0) return failure(code);

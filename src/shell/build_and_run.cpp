@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 #include <X11/Xlib.h>
 
+#include "error_relay.h"
 #include "shell_window.h"
 
 namespace tovrik::shell {
@@ -41,6 +42,7 @@ Builder default_builder() { return Builder{}; }
 
 void fail_running(std::string_view error) {
   std::fflush(stdout);
+  stop_error_relay();
   std::fprintf(stderr, "error while running the application: %.*s\n", static_cast<int>(error.size()), error.data());
   std::fflush(stderr);
   // Without the toolkit's exit handlers, which may need the display that is gone.
@@ -50,12 +52,15 @@ void fail_running(std::string_view error) {
 std::expected<void, std::string> build_and_run(Builder builder, ApplicationContext context) {
   if (auto display = open_display(); !display) return display;
   watch_display();
+  // Before the window, whose web processes inherit standard error.
+  if (auto relayed = start_error_relay(); !relayed) return relayed;
   // The shell keeps the context for the rest of the process.
   static std::unique_ptr<ApplicationContext> kept;
   kept = std::make_unique<ApplicationContext>(std::move(context));
   auto window = open_main_window(builder, *kept);
   if (!window) return std::unexpected(window.error());
   gtk_main();
+  stop_error_relay();
   std::exit(0);
 }
 

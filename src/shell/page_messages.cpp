@@ -55,9 +55,34 @@ std::optional<BytesPayload> decode_bytes(JSCValue* array) {
   return bytes;
 }
 
+// The length of a string value in UTF-16 code units, read without taking its text.
+double length_of(JSCValue* text) {
+  JSCValue* length = jsc_value_object_get_property(text, "length");
+  const double units = jsc_value_is_number(length) ? jsc_value_to_double(length) : -1;
+  g_object_unref(length);
+  return units;
+}
+
+// The longest JSON argument text a command can use: a settings text of 64 KiB, each of
+// whose bytes takes at most six characters in JSON ("\u001f"), and the object around it.
+constexpr double kJsonPayloadLimit = 6 * 65'536 + 1'024;
+
+// A command name is short: a longer one is cut here, with an ellipsis that no command
+// name holds, so that it names no command and its rejection stays short.
+constexpr double kNameLimit = 256;
+
+std::string bounded_name(JSCValue* name) {
+  if (length_of(name) <= kNameLimit) return to_text(name);
+  JSCValue* start =
+      jsc_value_object_invoke_method(name, "slice", G_TYPE_INT, 0, G_TYPE_INT, static_cast<int>(kNameLimit), G_TYPE_NONE);
+  std::string text = jsc_value_is_string(start) ? to_text(start) : std::string();
+  g_object_unref(start);
+  return text + "\xE2\x80\xA6";  // U+2026
+}
+
 // The bridge posts [name, "json", argument text, key] or [name, "bytes", [byte, ...],
-// key]. The name is read first, the key next, and the payload only from a message
-// that carries the key.
+// key]. The key is read first, and only as long as a key is; the name next, cut to its
+// bound; the payload only from a message that carries the key.
 struct Decoded {
   std::optional<std::string> name;  // none: the message is no command message
   bool keyed = false;
@@ -68,21 +93,25 @@ Decoded decode(JSCValue* message, const std::string& key) {
   Decoded decoded;
   if (!jsc_value_is_array(message)) return decoded;
   {
-    Element name(message, 0);
-    if (!jsc_value_is_string(name.value)) return decoded;
-    decoded.name = to_text(name.value);
+    Element sent_key(message, 3);
+    decoded.keyed = jsc_value_is_string(sent_key.value) &&
+                    length_of(sent_key.value) == static_cast<double>(key.size()) &&
+                    same_key(to_text(sent_key.value), key);
   }
   {
-    Element sent_key(message, 3);
-    decoded.keyed = jsc_value_is_string(sent_key.value) && same_key(to_text(sent_key.value), key);
+    Element name(message, 0);
+    if (!jsc_value_is_string(name.value)) return decoded;
+    decoded.name = bounded_name(name.value);
   }
   if (!decoded.keyed) return decoded;
   Element kind(message, 1);
   Element data(message, 2);
-  if (!jsc_value_is_string(kind.value)) return decoded;
+  // "bytes" is the longest kind.
+  if (!jsc_value_is_string(kind.value) || length_of(kind.value) > 5) return decoded;
   const std::string kind_text = to_text(kind.value);
   if (kind_text == "json" && jsc_value_is_string(data.value)) {
-    decoded.payload = JsonPayload{to_text(data.value)};
+    // Refused before its text is taken: no command can use a longer one.
+    if (length_of(data.value) <= kJsonPayloadLimit) decoded.payload = JsonPayload{to_text(data.value)};
   } else if (kind_text == "bytes" && jsc_value_is_array(data.value)) {
     if (auto bytes = decode_bytes(data.value)) decoded.payload = std::move(*bytes);
   }

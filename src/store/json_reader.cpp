@@ -185,6 +185,11 @@ JsonReader::~JsonReader() = default;
 std::optional<JsonFault> JsonReader::read_in_place(std::string& out, std::size_t write_begin,
                                                      std::size_t text_begin) {
   if (out.capacity() - out.size() < simdjson::SIMDJSON_PADDING) out.reserve(out.size() + simdjson::SIMDJSON_PADDING);
+  // The parser reads ahead into the padding; what it finds there decides nothing, but
+  // bytes never written would still be read, which memory checkers rightly report.
+  const std::size_t end = out.size();
+  out.append(simdjson::SIMDJSON_PADDING, '\0');
+  out.resize(end);  // within the capacity: the zeros stay behind the text
   const std::string_view text = std::string_view(out).substr(text_begin);
   // The parser refuses json_max_depth non-empty arrays and objects nested in each other,
   // and does not count an empty one, so what it takes nests at most json_max_depth deep;

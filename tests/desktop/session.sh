@@ -150,6 +150,9 @@ fi
 kill "$bad" 2>/dev/null
 wait "$bad" 2>/dev/null
 
+# ---- data files with terminal control characters: standard error shows them visibly
+source "$here/control-characters.sh"
+
 # ---- the driver: scripted checks in the page, a first, a second and a third start
 mkdir -p "$work/driver" "$work/fake-bin"
 cp "$build/tests/desktop/tovrik-desktop-driver" "$work/driver/"

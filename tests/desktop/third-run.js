@@ -74,6 +74,11 @@ expect('setting.ini after the refused attempts', await ask('settings-bytes'), se
 expect('the opener after the refused attempts', await ask('opener-ran'), 'false');
 expect('the window after the refused attempts', document.visibilityState, 'visible');
 
+// A target with a NUL cannot reach the opener as it stands: it is refused, and nothing starts.
+expect('exec_start with a NUL in the target', await settle(host.invoke('exec_start', { filePath: 'safe.txt\u0000; evil' })),
+  { rejected: 'Command failed with error: the target holds a NUL character' });
+expect('the opener after a target with a NUL', await ask('opener-ran'), 'false');
+
 // The game page keeps its borrowed bridge: its commands and the opener still work.
 const game = gameWindow().TovrikHost;
 expect('greet from the game page', await settle(game.invoke('greet', { name: 'ゲーム' })), { ok: "Hello, ゲーム! You've been greeted from C++!" });
@@ -86,6 +91,33 @@ expect('greet followed by a NUL and more', await settle(host.invoke('greet\u0000
 expect('argument text followed by a NUL and more', await post(['greet', 'json', '{"name":"x"}\u0000junk', key]),
   { rejected: 'invalid args `name` for command `greet`: trailing characters at line 1 column 13' });
 expect('a kind followed by a NUL', await post(['greet', 'json\u0000x', '{"name":"x"}', key]), { rejected: 'invalid command message' });
+
+// A name is taken only up to 256 characters, and a rejection echoes no more of it, with
+// or without the key.
+const shortened = (outcome) => (typeof outcome.rejected === 'string' && outcome.rejected.length > 1000
+  ? `a rejection of ${outcome.rejected.length} characters` : outcome);
+const longName = 'n'.repeat(1 << 20);
+for (const [what, name, shown] of [
+  ['a name of 1 MiB', longName, 'n'.repeat(256) + '\u2026'],
+  ['a name of 257 characters', 'm'.repeat(257), 'm'.repeat(256) + '\u2026'],
+  ['a name of 256 characters', 'k'.repeat(256), 'k'.repeat(256)],
+  ['a name cut inside a surrogate pair', 'a'.repeat(255) + '\u{1F600}z', 'a'.repeat(255) + '\u2026'],
+]) {
+  expect(what + ' without the key', shortened(await post([name, 'json', '{}'])), { rejected: 'Command ' + shown + ' not allowed by ACL' });
+  expect(what + ' through the bridge', shortened(await settle(host.invoke(name, {}))), { rejected: 'Command ' + shown + ' not found' });
+}
+
+// A JSON argument text is refused unread when it is longer than any command can use: the
+// longest is a settings text of 64 KiB in its JSON form, each byte an escape.
+const textLimit = 6 * 65536 + 1024;
+const greetOfLength = (length) => ['greet', 'json', JSON.stringify({ name: 'g'.repeat(length - '{"name":""}'.length) }), key];
+const greeted = await post(greetOfLength(textLimit));
+expect('an argument text at the bound', greeted.ok === undefined ? shortened(greeted) : JSON.parse(greeted.ok).length,
+  'Hello, '.length + textLimit - '{"name":""}'.length + "! You've been greeted from C++!".length);
+expect('an argument text beyond the bound', shortened(await post(greetOfLength(textLimit + 1))), { rejected: 'invalid command message' });
+const escapes = await settle(host.invoke('typing_save_settings', { settingsText: '\u0001'.repeat(65536) }));
+expect('a settings text of 64 KiB of escapes reaches its command', escapes, { rejected: 'setting.iniはkey=valueの形式で指定してください' });
+expect('setting.ini after the settings text of escapes', await ask('settings-bytes'), settingsBefore);
 
 // A bytes payload is bounded before any element is read, and holes or values that are
 // no bytes are refused, not read as zeros.

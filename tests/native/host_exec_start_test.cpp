@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "host.h"
@@ -85,17 +88,37 @@ TEST(ExecStart, WritesTheOpenersStdoutAsAByteList) {
 }
 
 // The opened program runs on after the launcher: what it inherited must not tie the
-// command to it.
+// command to it. The test adopts what the launcher leaves behind, so that it can end it
+// and show that nothing it started outlives it.
 TEST(ExecStart, AnswersWhenTheLauncherEndsThoughItsChildHoldsTheOutput) {
-  FakeOpener opener("early", "(sleep 15; echo late) &\n");
+  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno);
+  FakeOpener opener("early", "sleep 15 &\necho $! > \"$(dirname \"$0\")/holder\"\n");
+  struct Adopted {
+    pid_t pid = 0;
+    ~Adopted() {
+      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
+      ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    }
+  } holder;
   testing::internal::CaptureStdout();
   const auto start = std::chrono::steady_clock::now();
   const auto result = exec_start("file.txt");
   const auto took = std::chrono::steady_clock::now() - start;
   const std::string line = testing::internal::GetCapturedStdout();
+  std::ifstream(opener.dir() / "holder") >> holder.pid;
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_LT(took, std::chrono::seconds(10)) << "the command waited for the opened program";
   EXPECT_EQ(line, "Command executed with stdout: [101, 97, 114, 108, 121]\n");
+
+  // The holder still runs, as the opened program would; ended here, it is the last
+  // process the test started.
+  ASSERT_GT(holder.pid, 0) << "the fake opener did not say which process holds its output";
+  ASSERT_EQ(::kill(holder.pid, SIGKILL), 0) << "the holder " << holder.pid << " was not running";
+  ASSERT_EQ(::waitpid(holder.pid, nullptr, 0), holder.pid) << "the holder was not adopted by the test";
+  holder.pid = 0;
+  errno = 0;
+  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a process the test started is still there";
+  EXPECT_EQ(errno, ECHILD);
 }
 
 TEST(ExecStart, TheLauncherInheritsOnlyItsThreeStandardStreams) {
@@ -124,6 +147,23 @@ TEST(ExecStart, ATargetThatLooksLikeAnOptionStillNamesTheSameFile) {
     ASSERT_TRUE(exec_start(target).has_value()) << target;
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(opener.recorded_argv(), std::vector<std::string>{passed}) << target;
+  }
+}
+
+// An argument cannot carry a NUL: the opener would get the text before it, another
+// target than the one asked for.
+TEST(ExecStart, ATargetWithANulIsRefusedAndNothingStarts) {
+  FakeOpener opener("");
+  for (const std::string target : {std::string("safe.txt\0; evil", 15), std::string("-\0x", 3),
+                                   std::string("\0", 1), std::string("end\0", 4)}) {
+    const std::string shown = testing::PrintToString(target);
+    testing::internal::CaptureStdout();
+    const auto result = exec_start(target);
+    const std::string line = testing::internal::GetCapturedStdout();
+    ASSERT_FALSE(result.has_value()) << shown << " was handed over as " << testing::PrintToString(opener.recorded_argv());
+    EXPECT_EQ(result.error(), "Command failed with error: the target holds a NUL character") << shown;
+    EXPECT_EQ(line, "") << shown;
+    EXPECT_FALSE(std::filesystem::exists(opener.dir() / "argv")) << "the opener ran for " << shown;
   }
 }
 
@@ -164,6 +204,19 @@ TEST(ExecStart, ThroughTheDispatcherFurtherKeysAreIgnored) {
   EXPECT_EQ(answer.answers, 1);
   EXPECT_EQ(answer.resolved, "null");
   EXPECT_EQ(opener.recorded_argv(), std::vector<std::string>{"C:\\My Files\\a&b.txt"});
+}
+
+TEST(ExecStart, ThroughTheDispatcherATargetWithANulIsRefused) {
+  FakeOpener opener("");
+  const shell::Payload payload = shell::JsonPayload{R"({"filePath":"safe.txt\u0000; evil"})"};
+  Recorded answer;
+  shell::CommandMessage message{"exec_start", payload, answer};
+  testing::internal::CaptureStdout();
+  ASSERT_TRUE(command_dispatcher(message));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(answer.answers, 1);
+  EXPECT_EQ(answer.rejected, "Command failed with error: the target holds a NUL character");
+  EXPECT_FALSE(std::filesystem::exists(opener.dir() / "argv")) << "the opener ran";
 }
 
 TEST(ExecStart, ThroughTheDispatcherAFailureIsTheRejection) {
