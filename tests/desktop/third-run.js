@@ -94,8 +94,8 @@ expect('a kind followed by a NUL', await post(['greet', 'json\u0000x', '{"name":
 
 // A name is taken only up to 256 characters, and a rejection echoes no more of it, with
 // or without the key.
-const shortened = (outcome) => (typeof outcome.rejected === 'string' && outcome.rejected.length > 1000
-  ? `a rejection of ${outcome.rejected.length} characters` : outcome);
+const shortened = (outcome) => (show(outcome).length > 1000
+  ? `${outcome.ok === undefined ? 'a rejection' : 'an answer'} of ${show(outcome).length} characters` : outcome);
 const longName = 'n'.repeat(1 << 20);
 for (const [what, name, shown] of [
   ['a name of 1 MiB', longName, 'n'.repeat(256) + '\u2026'],
@@ -112,7 +112,7 @@ for (const [what, name, shown] of [
 const textLimit = 6 * 65536 + 1024;
 const greetOfLength = (length) => ['greet', 'json', JSON.stringify({ name: 'g'.repeat(length - '{"name":""}'.length) }), key];
 const greeted = await post(greetOfLength(textLimit));
-expect('an argument text at the bound', greeted.ok === undefined ? shortened(greeted) : JSON.parse(greeted.ok).length,
+expect('an argument text at the bound', greeted.ok === undefined ? greeted : JSON.parse(greeted.ok).length,
   'Hello, '.length + textLimit - '{"name":""}'.length + "! You've been greeted from C++!".length);
 expect('an argument text beyond the bound', shortened(await post(greetOfLength(textLimit + 1))), { rejected: 'invalid command message' });
 const escapes = await settle(host.invoke('typing_save_settings', { settingsText: '\u0001'.repeat(65536) }));
