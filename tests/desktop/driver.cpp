@@ -11,8 +11,8 @@
 // "run" followed by one argument a line, which runs that program without blocking the
 // window and answers its exit status, a newline and what it wrote (the input-method
 // scenario drives xdotool so). It also answers what only the host side knows:
-// "sender-key" (the key of the window's bridge, so a script can post messages by hand),
-// "main-cpu" (the CPU seconds of the main thread so far) and "opener-ran" (whether the
+// "sender-key" (the key of the window's bridge, so a script can post messages by hand)
+// and "opener-ran" (whether the
 // file TOVRIK_TEST_OPENER_MARK exists, which the fake opener of run.sh creates). A script
 // that makes the window page load anew asks "expect-reload" first: the driver then runs
 // it once more when the page has loaded again, and "pass" tells the script which run of
@@ -67,11 +67,6 @@ std::string answer_for(Run& run, const std::string& question) {
     return text.str();
   }
   if (question == "sender-key") return tovrik::shell::sender_key().value_or("");
-  if (question == "main-cpu") {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::to_string(static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9);
-  }
   if (question == "opener-ran") {
     const char* mark = std::getenv("TOVRIK_TEST_OPENER_MARK");
     return mark != nullptr && fs::exists(mark, ec) ? "true" : "false";

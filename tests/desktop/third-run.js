@@ -130,23 +130,13 @@ expect('bytes beyond the bound', beyond.ok ? 'loaded' : beyond.rejected, 'invali
 const atBound = await settle(host.invoke('typing_load_data', new Uint8Array(65536)));
 expect('bytes at the bound', atBound.ok ? atBound.ok.courses.length : atBound.rejected, 4);
 
-// A sparse array that claims millions of elements costs the host's main thread no more
-// as bytes than as the JSON kind, which is refused unread (WebKit's own transfer of the
-// array is paid either way).
+// A sparse array that claims millions of elements is refused, as bytes and as the JSON
+// kind alike (that the decoder reads none of its elements is shown by the native tests
+// of the message decoding, where reads can be counted).
 const sparse = [];
 sparse.length = 3e6;
-const cpu = async () => Number(await ask('main-cpu'));
-const timed = async (message) => {
-  const before = await cpu();
-  const outcome = await post(message);
-  return { outcome, seconds: (await cpu()) - before };
-};
-const asJson = await timed(['greet', 'json', sparse, key]);
-const asBytes = await timed(['greet', 'bytes', sparse, key]);
-expect('a sparse array as the JSON kind', asJson.outcome, { rejected: 'invalid command message' });
-expect('a sparse array as bytes', asBytes.outcome, { rejected: 'invalid command message' });
-expect(`main-thread seconds for the sparse array as bytes (${asBytes.seconds.toFixed(3)}) and as JSON (${asJson.seconds.toFixed(3)})`,
-  asBytes.seconds <= asJson.seconds * 1.25 + 0.3, true);
+expect('a sparse array as the JSON kind', await post(['greet', 'json', sparse, key]), { rejected: 'invalid command message' });
+expect('a sparse array as bytes', await post(['greet', 'bytes', sparse, key]), { rejected: 'invalid command message' });
 
 // The top frame keeps the window page. The game frame may not navigate it (its sandbox
 // has no top navigation), not even to a javascript: address, which no navigation policy
