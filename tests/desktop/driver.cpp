@@ -18,7 +18,6 @@
 // it once more when the page has loaded again, and "pass" tells the script which run of
 // it this is (1, 2).
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cstdio>
