@@ -153,11 +153,13 @@ wait "$bad" 2>/dev/null
 # ---- the driver: scripted checks in the page, a first, a second and a third start
 mkdir -p "$work/driver" "$work/fake-bin"
 cp "$build/tests/desktop/tovrik-desktop-driver" "$work/driver/"
-# Runs the driver copied into FOLDER with one scenario and records its verdict.
-#   driver_check SCENARIO FOLDER SECONDS
+# Runs the driver copied into FOLDER with one scenario, after checks.js and the SHARED
+# scripts, and records its verdict.
+#   driver_check SCENARIO FOLDER SECONDS [SHARED...]
 driver_check() {
-  local report status
-  report=$(cd "$2" && timeout "$3" ./tovrik-desktop-driver "$here/checks.js" "$here/$1.js" 2>>"$work/driver.err")
+  local report status scripts=("$here/checks.js") shared
+  for shared in "${@:4}"; do scripts+=("$here/$shared.js"); done
+  report=$(cd "$2" && timeout "$3" ./tovrik-desktop-driver "${scripts[@]}" "$here/$1.js" 2>>"$work/driver.err")
   status=$?
   # exec_start's own line shares the driver's standard output.
   report=$(grep -v '^Command executed with stdout: ' <<<"$report")
@@ -195,9 +197,9 @@ study_mode=question
 random=false
 question_count=1
 EOF
-if im_start "$work/im" 2>"$work/im/start.err"; then
+if im_start "$work/im" "$build/tests/desktop/libtovrik-desktop-home.so" 2>"$work/im/start.err"; then
   export XDG_DATA_HOME=$work/im/xdg-data XDG_CACHE_HOME=$work/im/xdg-cache TOVRIK_SHOTS=$build/artifacts
-  driver_check input-method "$work/im/app" 240
+  driver_check input-method "$work/im/app" 240 input-method-keys
 else
   fail "the input method: $(cat "$work/im/start.err")"
 fi
