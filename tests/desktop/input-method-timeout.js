@@ -80,6 +80,10 @@ const timeOutWhile = async (what, compose) => {
   if (!await until(where, () => state() === 'result', 30000, fieldState)) return false;
   await until(`no window of the input method over ${where}`, async () => (await imWindows()).length === 0, 5000, imWindows);
   expect(`the field on ${where}`, fieldState(), { state: 'result', value: '', composing: false });
+  // A player's click into the field changes nothing of what follows.
+  const box = fieldBox();
+  await xdotool('mousemove', '--window', windowId, String(Math.round(box.left + box.width / 2)),
+    String(Math.round(box.top + box.height / 2)), 'click', '1');
   return where;
 };
 
