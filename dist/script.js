@@ -21,6 +21,8 @@
   const TITLE_RETURN_AT_MS = 1600;
   const LOW_TIME_MS = 10000;
   const SPECIAL_BONUS_SECONDS = 15;
+  // How long a lock waits for the end of the composition it asked for.
+  const COMPOSITION_END_MS = 1500;
   const COUNTDOWN = Object.freeze([
     Object.freeze([3, 1000]),
     Object.freeze([2, 900]),
@@ -77,6 +79,7 @@
     raf: 0,
     composing: false,
     infoResolve: null,
+    pendingLock: null,
     lowTimeWarned: false,
     gameBgm: 'game',
     combo: 0,
@@ -133,6 +136,7 @@
       if (this.raf) cancelAnimationFrame(this.raf);
       this.raf = 0;
       this.infoResolve = null;
+      this.settleLock();
       TovrikView.clearStartTransition();
       TovrikView.clearResultBlink();
       TovrikView.timeWarning(false);
@@ -148,9 +152,46 @@
     // A field that stops taking input cuts its composition short, and the browser
     // need not tell with a compositionend; a composing flag left set would keep the
     // next screen's Enter from ever running a command.
+    //
+    // A composition must end before the field loses its text, though: WebKitGTK keeps
+    // the composition of a field emptied under it, with no input method behind it any
+    // more, and on the later screens keys bring no text, or only keys that all claim to
+    // be composing. Losing the focus and taking it straight back makes WebKit end the
+    // composition and reset the input method, whose candidate list closes; the field
+    // stays editable until the compositionend, which WebKit drops for a read-only field.
     lockInput() {
+      this.settleLock();
+      const field = TovrikView.input();
+      if (!this.composing || field.readOnly || document.activeElement !== field) {
+        this.composing = false;
+        TovrikView.disable();
+        return;
+      }
+      const settle = () => this.settleLock();
+      const timer = setTimeout(settle, COMPOSITION_END_MS);
+      field.addEventListener('compositionend', settle, { once: true });
+      this.pendingLock = () => {
+        clearTimeout(timer);
+        field.removeEventListener('compositionend', settle);
+      };
+      field.blur();
+      field.focus();
+    },
+
+    // Completes a lock that waits for its composition to end: at the compositionend, at
+    // the latest after COMPOSITION_END_MS, and before anything unlocks the field again.
+    settleLock() {
+      const pending = this.pendingLock;
+      if (!pending) return;
+      this.pendingLock = null;
+      pending();
       this.composing = false;
       TovrikView.disable();
+    },
+
+    unlockInput(prompt, keepFocus) {
+      this.settleLock();
+      TovrikView.enable(prompt, keepFocus);
     },
 
     async init() {
@@ -347,7 +388,7 @@
       if (this.session.beginQuestion(this.now())) {
         if (this.isMemorize()) TovrikView.info('');
         else if (lesson.description) TovrikView.info(lesson.description);
-        TovrikView.enable();
+        this.unlockInput();
         this.state = 'playing';
         TovrikView.counters(this.session);
       } else {
@@ -461,7 +502,7 @@
         TovrikView.hideTopic();
         TovrikView.info(joinExplanation(lesson), true);
         field.value = '';
-        TovrikView.enable(INFO_PROMPT);
+        this.unlockInput(INFO_PROMPT);
         await this.waitForInfo();
         this.sound(TypingAudio.effect('selectItem'));
         session.leaveInfo(this.now());
@@ -518,7 +559,7 @@
       TovrikView.clearResultBlink();
 
       this.state = 'result';
-      TovrikView.enable(this.course.allowRetry ? RESULT_PROMPT_RETRY : RESULT_PROMPT_EXIT);
+      this.unlockInput(this.course.allowRetry ? RESULT_PROMPT_RETRY : RESULT_PROMPT_EXIT);
     },
 
     async exit() {
@@ -542,7 +583,7 @@
       ]);
 
       this.state = 'title';
-      TovrikView.enable(TITLE_PROMPT, false);
+      this.unlockInput(TITLE_PROMPT, false);
       this.sound(TypingAudio.bgm('title'));
     },
   };

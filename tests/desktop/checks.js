@@ -7,18 +7,29 @@ const expect = (what, actual, expected) => {
 };
 const ask = (question) => window.webkit.messageHandlers.driver.postMessage(question);
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-// Polls a test (which may answer through a promise) until it holds.
-const until = async (what, test, ms = 30000) => {
+// Polls a test (which may answer through a promise) until it holds. A time-out names
+// the last thing seen: what `look` gives then, when it is given, or else the test's
+// last answer or error.
+const until = async (what, test, ms = 30000, look) => {
   const end = Date.now() + ms;
+  let last;
   while (Date.now() < end) {
     try {
-      if (await test()) return true;
+      last = await test();
+      if (last) return true;
     } catch (error) {
-      // not there yet
+      last = 'error: ' + (error && error.message);
     }
     await sleep(50);
   }
-  failures.push('timed out waiting for ' + what);
+  if (look) {
+    try {
+      last = await look();
+    } catch (error) {
+      last = 'error: ' + (error && error.message);
+    }
+  }
+  failures.push('timed out waiting for ' + what + ' (last seen: ' + show(last) + ')');
   return false;
 };
 // The plain value a call settles with: { ok } or { rejected }.

@@ -16,7 +16,7 @@
 // file TOVRIK_TEST_OPENER_MARK exists, which the fake opener of run.sh creates). A script
 // that makes the window page load anew asks "expect-reload" first: the driver then runs
 // it once more when the page has loaded again, and "pass" tells the script which run of
-// it this is (1, 2).
+// it this is (1, 2). The script has 180 seconds, or as many as TOVRIK_DRIVER_SECONDS says.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,7 +260,10 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "driver", nullptr);
   g_signal_connect(manager, "script-message-with-reply-received::driver", G_CALLBACK(on_driver_message), &run);
   g_signal_connect(run.window.view, "load-changed", G_CALLBACK(on_load_changed), &run);
-  g_timeout_add_seconds(180, [](gpointer data) -> gboolean {
+  // A scenario that plays several games may ask for more time.
+  const char* seconds = std::getenv("TOVRIK_DRIVER_SECONDS");
+  const int limit = seconds != nullptr && std::atoi(seconds) > 0 ? std::atoi(seconds) : 180;
+  g_timeout_add_seconds(static_cast<guint>(limit), [](gpointer data) -> gboolean {
     finish(*static_cast<Run*>(data), 1, "the driver timed out");
     return G_SOURCE_REMOVE;
   }, &run);

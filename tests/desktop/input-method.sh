@@ -1,9 +1,12 @@
 # The real input method for the desktop suite: fcitx5 with anthy on a D-Bus session bus
 # of its own, inside the X session of session.sh (which sources this file and provides
 # wait_for and the pids array).
-#   im_start FOLDER   starts the bus and fcitx5 with their files under FOLDER, waits until
+#   im_start FOLDER HOME_LIBRARY
+#                     starts the bus and fcitx5 with their files under FOLDER, waits until
 #                     fcitx5 answers with anthy in its group, and exports what GTK
 #                     programs need to use it; fails with a message on standard error.
+#                     HOME_LIBRARY is the suite's tovrik-desktop-home module, which makes
+#                     fcitx5's home FOLDER/home.
 
 # The bus starts nothing by itself: without service folders no second fcitx5 (with the
 # user's own profile) can be activated behind the test's back.
@@ -62,7 +65,11 @@ im_has_anthy() {
 }
 
 im_start() {
-  local dir=$1
+  local dir=$1 home_library=$2
+  if [ ! -f "$home_library" ]; then
+    echo "no $home_library: the desktop suite's helpers have not been built" >&2
+    return 1
+  fi
   mkdir -p "$dir/config/fcitx5/conf" "$dir/data" "$dir/home"
   im_profile >"$dir/config/fcitx5/profile"
   im_config >"$dir/config/fcitx5/config"
@@ -74,8 +81,10 @@ im_start() {
     echo "the private D-Bus session did not start: $(tail -3 "$dir/dbus.log")" >&2
     return 1
   fi
-  # Anthy keeps what it learns under HOME: a fresh one makes every run convert alike.
-  HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data \
+  # Anthy keeps what it learns in the home that the password database names, whatever
+  # HOME says; the module makes that FOLDER/home, so the account's own home stays
+  # untouched and every run starts from the same empty record.
+  LD_PRELOAD=$home_library HOME=$dir/home XDG_CONFIG_HOME=$dir/config XDG_DATA_HOME=$dir/data \
     fcitx5 --disable=wayland,waylandim,notificationitem,kimpanel,clipboard,fcitx4frontend,ibusfrontend,xim \
     >"$dir/fcitx5.log" 2>&1 &
   pids+=($!)

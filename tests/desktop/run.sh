@@ -45,7 +45,7 @@ else
 fi
 
 # Everything with a window runs in one X session with a window manager.
-timeout 600 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
+timeout 1200 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
   "$here/session.sh" "$build" "$work" >"$work/session.log" 2>"$work/session.err"
 status=$?
 cat "$work/session.log"

@@ -156,11 +156,13 @@ source "$here/control-characters.sh"
 # ---- the driver: scripted checks in the page, a first, a second and a third start
 mkdir -p "$work/driver" "$work/fake-bin"
 cp "$build/tests/desktop/tovrik-desktop-driver" "$work/driver/"
-# Runs the driver copied into FOLDER with one scenario and records its verdict.
-#   driver_check SCENARIO FOLDER SECONDS
+# Runs the driver copied into FOLDER with one scenario, after checks.js and the SHARED
+# scripts, and records its verdict.
+#   driver_check SCENARIO FOLDER SECONDS [SHARED...]
 driver_check() {
-  local report status
-  report=$(cd "$2" && timeout "$3" ./tovrik-desktop-driver "$here/checks.js" "$here/$1.js" 2>>"$work/driver.err")
+  local report status scripts=("$here/checks.js") shared
+  for shared in "${@:4}"; do scripts+=("$here/$shared.js"); done
+  report=$(cd "$2" && timeout "$3" ./tovrik-desktop-driver "${scripts[@]}" "$here/$1.js" 2>>"$work/driver.err")
   status=$?
   # exec_start's own line shares the driver's standard output.
   report=$(grep -v '^Command executed with stdout: ' <<<"$report")
@@ -198,9 +200,30 @@ study_mode=question
 random=false
 question_count=1
 EOF
-if im_start "$work/im" 2>"$work/im/start.err"; then
+# A question's clock that runs out while the input method composes: the same settings,
+# with a course of one question and a short clock in place of the shipped one.
+mkdir -p "$work/im-timeout/app/data"
+cp "$build/tests/desktop/tovrik-desktop-driver" "$work/im-timeout/app/"
+cp "$work/im/app/data/setting.ini" "$work/im-timeout/app/data/"
+cat >"$work/im-timeout/app/data/list_semiconductor.json" <<'EOF'
+{
+  "schemaVersion": 1,
+  "id": "tovrik-desktop-short-clock",
+  "version": "1.0.0",
+  "title": "短い時計",
+  "timer": { "limitSeconds": 8, "mode": "normal", "answerBonusSeconds": 5 },
+  "allowRetry": true,
+  "random": false,
+  "lessons": [
+    { "id": "001", "target": "半導体", "reading": "はんどうたい", "detail": "導体と絶縁体の間の性質を持つ材料です。" }
+  ]
+}
+EOF
+if im_start "$work/im" "$build/tests/desktop/libtovrik-desktop-home.so" 2>"$work/im/start.err"; then
   export XDG_DATA_HOME=$work/im/xdg-data XDG_CACHE_HOME=$work/im/xdg-cache TOVRIK_SHOTS=$build/artifacts
-  driver_check input-method "$work/im/app" 240
+  driver_check input-method "$work/im/app" 240 input-method-keys
+  export XDG_DATA_HOME=$work/im-timeout/xdg-data XDG_CACHE_HOME=$work/im-timeout/xdg-cache
+  TOVRIK_DRIVER_SECONDS=420 driver_check input-method-timeout "$work/im-timeout/app" 450 input-method-keys
 else
   fail "the input method: $(cat "$work/im/start.err")"
 fi

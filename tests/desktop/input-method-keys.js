@@ -1,0 +1,103 @@
+// Shared part of the scenarios with the real input method (fcitx5 with anthy, started
+// by input-method.sh): programs run through the driver, the input method's state and
+// windows, a log of the field's key and composition events, and screenshots. The driver
+// joins it between checks.js and a scenario. Keys come from xdotool through the X server
+// and the input method, as a player's do.
+
+const run = async (...argv) => {
+  const answer = await ask('run\n' + argv.join('\n'));
+  const cut = answer.indexOf('\n');
+  return { status: Number(answer.slice(0, cut)), out: answer.slice(cut + 1) };
+};
+const xdotool = (...args) => run('xdotool', ...args);
+const app = () => gameWindow().TovrikApp;
+const field = () => gameDocument().getElementById('title_inputForm');
+
+// fcitx5-remote answers for the focused input context: 1 direct input, 2 anthy.
+const imState = async () => (await run('fcitx5-remote')).out.trim();
+const switchTo = async (wanted) => {
+  let state = '';
+  await until('a focused input context', async () => ['1', '2'].includes(state = await imState()), 10000);
+  if (state !== wanted) await xdotool('key', 'ctrl+space');
+  return until('input method state ' + wanted, async () => (await imState()) === wanted, 10000);
+};
+const direct = () => switchTo('1');
+const anthy = () => switchTo('2');
+
+// Every key and composition event of the field, seen after the application's own
+// handlers have run.
+const events = [];
+for (const type of ['keydown', 'keyup']) {
+  field().addEventListener(type, (event) =>
+    events.push(`${type} ${event.key}/${event.code}/${event.keyCode}${event.isComposing ? ' composing' : ''}`));
+}
+for (const type of ['compositionstart', 'compositionend']) field().addEventListener(type, () => events.push(type));
+// The events since a mark, for the failure text.
+const eventsSince = (mark) => events.slice(mark).join(', ');
+// Presses Return and waits until the page has handled its keyup.
+const pressReturn = async (what) => {
+  const from = events.length;
+  await xdotool('key', 'Return');
+  await until('the keyup of Return ' + what, () => events.slice(from).some((event) => event.startsWith('keyup Enter/')), 10000);
+};
+const composing = (text) => until('the composition ' + text, () => app().composing && field().value === text, 10000,
+  () => ({ composing: app().composing, value: field().value }));
+// Converts the composed reading and steps through the candidates, a few at most, until
+// the field shows the target: what anthy offers first depends on what it has learnt.
+const convertTo = async (target) => {
+  const reading = field().value;
+  await xdotool('key', 'space');
+  if (!await until('a conversion of ' + reading, () => field().value !== reading, 10000, () => field().value)) return false;
+  for (let step = 0; step < 8 && field().value !== target; step++) {
+    const before = field().value;
+    await xdotool('key', 'space');
+    await until('the candidate after ' + before, () => field().value !== before, 10000, () => field().value);
+  }
+  return until('the conversion to ' + target, () => field().value === target, 1000, () => field().value);
+};
+
+// An X window's place on screen as [left, top, width, height], and whether it shows.
+const geometry = async (id) => {
+  const info = (await run('xwininfo', '-id', id)).out;
+  const area = [/Absolute upper-left X:\s+(-?\d+)/, /Absolute upper-left Y:\s+(-?\d+)/, /Width:\s+(\d+)/, /Height:\s+(\d+)/]
+    .map((pattern) => Number((pattern.exec(info) || [0, NaN])[1]));
+  return { area, shown: /Map State:\s+IsViewable/.test(info) };
+};
+const windowId = (await xdotool('search', '--onlyvisible', '--name', '^Tovrik$')).out.split('\n')[0];
+// The field's box in the window's pixels.
+const fieldBox = () => {
+  const frameBox = frame.getBoundingClientRect();
+  const box = field().getBoundingClientRect();
+  return { left: frameBox.left + box.left, top: frameBox.top + box.top, width: box.width, height: box.height };
+};
+
+// The input method's windows on screen.
+const imWindows = async () => {
+  const ids = (await xdotool('search', '--onlyvisible', '--name', 'Fcitx5 Input Window')).out.trim().split('\n').filter(Boolean);
+  const found = [];
+  for (const id of ids) {
+    const { area, shown } = await geometry(id);
+    if (shown) found.push(area);
+  }
+  return found;
+};
+// A list of candidates is taller than a line.
+const popup = async () => (await imWindows()).find((area) => area[3] > 40) || null;
+const seen = (what, ok) => ok || failures.push(what);
+field().focus();
+if (!await until('an input context of the window has the focus', async () => ['1', '2'].includes(await imState()), 20000)) {
+  return report();
+}
+
+// Screenshots go to the folder the suite names in TOVRIK_SHOTS. The web view repaints
+// on its own time, so a shot counts once two in a row are alike.
+const shots = (await run('sh', '-c', 'printf %s "$TOVRIK_SHOTS"')).out;
+const shot = async (name, what = windowId) => {
+  const path = shots + '/' + name;
+  for (let attempt = 0; attempt < 20; attempt++) {
+    await run('import', '-window', what, path + '.1.png');
+    await run('import', '-window', what, path);
+    if ((await run('compare', '-metric', 'AE', path + '.1.png', path, 'null:')).out.trim() === '0') break;
+  }
+  await run('rm', '-f', path + '.1.png');
+};
