@@ -1,27 +1,15 @@
 'use strict';
 // The in-house page library in the real page: the shorthands, the host wrappers over a
 // stand-in bridge, and the small kits the page loads.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('./harness.js');
 
-let h;
-let page;
+const { test } = harness;
 
-test.before(async () => {
-  ({ h, page } = await harness.startWithoutApp());
-});
-
-test.after(async () => {
-  await h.close();
-});
-
-test.beforeEach(async () => {
-  await page.goto(h.url + 'index.html', { waitUntil: 'load' });
-});
+const shared = harness.sharedPage({ open: 'index.html' });
 
 test('byId, addCl and removeCl', async () => {
-  const got = await page.evaluate(() => {
+  const got = await shared.page.evaluate(() => {
     const field = document.getElementById('title_inputForm');
     const errorOf = (f) => { try { f(); return 'no error'; } catch (e) { return e.constructor.name; } };
     addCl('game_end', 'x');
@@ -45,7 +33,7 @@ test('byId, addCl and removeCl', async () => {
 });
 
 test('host wrappers go through the bridge looked up at call time', async () => {
-  const got = await page.evaluate(async () => {
+  const got = await shared.page.evaluate(async () => {
     const calls = [];
     const listeners = {};
     const noHost = await wk_Exec_Start('C:/x').then(() => 'resolved', (m) => m);
@@ -78,7 +66,7 @@ test('host wrappers go through the bridge looked up at call time', async () => {
 });
 
 test('the kits: frame counter, mover, character output, music player', async () => {
-  const got = await page.evaluate(async () => {
+  const got = await shared.page.evaluate(async () => {
     const frames = [];
     await new Promise((resolve) => {
       wk_Anime_Create({ frames: 4, fps: 120, onFrame: (f) => frames.push(f), onEnd: resolve }).start();
@@ -148,8 +136,8 @@ test('a fade whose first frames are older than its start stays within 0 to 1 and
     [1, 0.25, 30, [-40, -1, 40]],
   ];
   for (const [from, to, ms, offsets] of rows) {
-    await page.evaluate(stubFrames);
-    const got = await page.evaluate(async ([from, to, ms, offsets]) => {
+    await shared.page.evaluate(stubFrames);
+    const got = await shared.page.evaluate(async ([from, to, ms, offsets]) => {
       const music = wk_Music_Create({ volume: from });
       const base = performance.now();
       const fade = music.fade(to, ms);
@@ -176,8 +164,8 @@ test('a glide whose first frames are older than its start never leaves its path'
     [[10, 10], [20, 40], 50, [-60, 20, 70]],
   ];
   for (const [from, to, ms, offsets] of rows) {
-    await page.evaluate(stubFrames);
-    const got = await page.evaluate(async ([from, to, ms, offsets]) => {
+    await shared.page.evaluate(stubFrames);
+    const got = await shared.page.evaluate(async ([from, to, ms, offsets]) => {
       const box = document.getElementById('game_end_text_area');
       wk_Image_Move(box, from[0], from[1]);
       const base = performance.now();
