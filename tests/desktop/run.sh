@@ -14,10 +14,14 @@ for f in "$build/tovrik" "$build/tests/desktop/tovrik-desktop-driver"; do
   [ -x "$f" ] || { echo "desktop: $f has not been built"; exit 1; }
 done
 
-work=$(mktemp -d /tmp/tovrik-desktop-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tovrik-desktop-XXXXXX")
 # The web processes of a program that lost its display may still be writing their
 # caches for a moment.
 trap 'rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }' EXIT
+# Without a runtime folder fcitx5 and PulseAudio (in the web processes) make folders of
+# their own under TMPDIR that nothing removes; this run's go into its work folder.
+mkdir -m 700 "$work/runtime" "$work/tmp"
+export XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 mkdir -p "$build/artifacts"
 
 passed=0
@@ -36,8 +40,9 @@ else
   fail "without a display: status $status, stderr: $(head -c 300 "$work/nodisplay.err")"
 fi
 
-# The window page in a plain browser (headless Chromium, no display needed).
-if (cd "$here/../.." && timeout 300 node --test tests/desktop/) >"$work/window-page.log" 2>&1; then
+# The window page in a plain browser (headless Chromium, no display needed). Its harness
+# bounds each test and names the one that ran out of time; the runner bounds the file.
+if (cd "$here/../.." && timeout 900 node --test --test-timeout=600000 tests/desktop/) >"$work/window-page.log" 2>&1; then
   pass "the window page in a plain browser ($(grep -E '^# pass' "$work/window-page.log" | tr -d '#'))"
 else
   cat "$work/window-page.log"
