@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop suite: the real program and the scripted driver under Xvfb.
 #   tests/desktop/run.sh BUILD_DIR
-# Needs xvfb-run, openbox, xdotool, xprop, xwininfo, ImageMagick's import/convert/compare,
+# Needs Xvfb, openbox, xdotool, xprop, xwininfo, ImageMagick's import/convert/compare,
 # and for the input-method scenario fcitx5 with anthy and its GTK 3 module, and dbus-daemon.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -49,25 +49,37 @@ else
   fail "the window page in a plain browser"
 fi
 
+# Starts an X server of this run's own, its number chosen by the server itself (two
+# runs that pick a free number side by side, as xvfb-run -a does, can meet on one), and
+# waits until it answers.
+#   own_display FOLDER   sets xvfb (its pid) and display
+own_display() {
+  Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$1/display" 2>"$1/xvfb.err" &
+  xvfb=$!
+  local i
+  for ((i = 0; i < 600; i++)); do [ -s "$1/display" ] && break; sleep 0.1; done
+  display=":$(tr -d '\n' <"$1/display")"
+}
+
 # Everything with a window runs in one X session with a window manager.
-timeout 600 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-  "$here/session.sh" "$build" "$work" >"$work/session.log" 2>"$work/session.err"
+mkdir -p "$work/x"
+own_display "$work/x"
+DISPLAY=$display timeout 600 "$here/session.sh" "$build" "$work" >"$work/session.log" 2>"$work/session.err"
 status=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
 cat "$work/session.log"
 passed=$((passed + $(grep -c '^ok - ' "$work/session.log")))
 failed=$((failed + $(grep -c '^not ok - ' "$work/session.log")))
 if [ "$status" -ne 0 ] && ! grep -q '^not ok - ' "$work/session.log"; then
-  fail "the X session ended with status $status: $(grep -v -i 'dbus' "$work/session.err" | tail -5)"
+  fail "the X session on display '$display' ended with status $status: $(grep -v -i 'dbus' "$work/session.err" | tail -5)"
 fi
 
 # Losing the display while the window shows is a failure of the running program:
 # status 101 and the report on standard error. This X server is the test's own.
 mkdir -p "$work/lost/app"
 cp "$build/tovrik" "$work/lost/app/"
-Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$work/lost/display" 2>/dev/null &
-xvfb=$!
-for ((i = 0; i < 600; i++)); do [ -s "$work/lost/display" ] && break; sleep 0.1; done
-display=":$(tr -d '\n' <"$work/lost/display")"
+own_display "$work/lost"
 (cd "$work/lost/app" && DISPLAY=$display XDG_DATA_HOME=$work/lost/data XDG_CACHE_HOME=$work/lost/cache NO_AT_BRIDGE=1 \
   exec ./tovrik >"$work/lost.out" 2>"$work/lost.err") &
 lost=$!
