@@ -101,8 +101,9 @@ if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tov
   fi
 else
   running=no
-  kill -0 "$lost" 2>/dev/null && running=yes
-  fail "the window of tovrik did not appear on the test's own X server (display '$display', program still running: $running): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
+  kill -0 "$lost" 2>/dev/null && running="yes ($(ps -o stat=,wchan= -p "$lost" | tr -s ' '), $(ls /proc/"$lost"/task 2>/dev/null | wc -l) threads)"
+  windows=$(DISPLAY=$display xwininfo -root -children 2>&1 | grep -E '^ +0x|error' | head -5 | tr -s ' \n' ' ')
+  fail "the window of tovrik did not appear on the test's own X server (display '$display', program still running: $running, top-level windows: ${windows:-none}): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
   kill "$lost" "$xvfb" 2>/dev/null
 fi
 wait "$xvfb" 2>/dev/null
