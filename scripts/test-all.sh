@@ -14,11 +14,15 @@ run_suite() {
 }
 
 run_suite native ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# The runner's time-out bounds each test file as a whole (node 20 applies it to the
+# file), so one stuck file cannot hold the run; the page harness bounds each test within
+# it and names the one that ran out of time.
+file_timeout_ms=1800000
 if compgen -G "tests/engine/*.test.js" >/dev/null; then
-  run_suite engine node --test tests/engine/
+  run_suite engine node --test --test-timeout=$file_timeout_ms tests/engine/
 fi
 if compgen -G "tests/page/*.test.js" >/dev/null; then
-  run_suite page node --test --test-concurrency=1 tests/page/
+  run_suite page node --test --test-concurrency=1 --test-timeout=$file_timeout_ms tests/page/
 fi
 if [ -x tests/desktop/run.sh ]; then
   run_suite desktop tests/desktop/run.sh "$build"

@@ -41,9 +41,11 @@
     }
     return new Promise((resolve) => {
       const startedAt = performance.now();
+      // A frame's timestamp can be older than startedAt on a busy machine; held to 0..1,
+      // the glide starts where the element stands and never goes back.
       function step(now) {
         if (element.wkImageGlide !== token) return resolve();
-        const t = Math.min(1, (now - startedAt) / duration);
+        const t = Math.min(1, Math.max(0, (now - startedAt) / duration));
         const k = easeInOut(t);
         place(element, from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k);
         if (t < 1) requestAnimationFrame(step);

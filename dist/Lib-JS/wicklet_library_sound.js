@@ -59,8 +59,10 @@
         return new Promise((resolve) => {
           fadeDone = resolve;
           const startedAt = performance.now();
+          // A frame's timestamp can be older than startedAt on a busy machine, so the
+          // progress is held to 0..1: the element throws on a volume outside that.
           const step = (now) => {
-            const t = duration === 0 ? 1 : Math.min(1, (now - startedAt) / duration);
+            const t = duration === 0 ? 1 : Math.min(1, Math.max(0, (now - startedAt) / duration));
             audio.volume = from + (target - from) * t;
             if (t < 1) {
               fadeHandle = requestAnimationFrame(step);

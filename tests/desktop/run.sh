@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The desktop suite: the real program and the scripted driver under Xvfb.
 #   tests/desktop/run.sh BUILD_DIR
-# Needs xvfb-run, openbox, xdotool, xprop, xwininfo, ImageMagick's import/convert/compare,
+# Needs Xvfb, openbox, xdotool, xprop, xwininfo, ImageMagick's import/convert/compare,
 # and for the input-method scenario fcitx5 with anthy and its GTK 3 module, and dbus-daemon.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,10 +14,14 @@ for f in "$build/tovrik" "$build/tests/desktop/tovrik-desktop-driver"; do
   [ -x "$f" ] || { echo "desktop: $f has not been built"; exit 1; }
 done
 
-work=$(mktemp -d /tmp/tovrik-desktop-XXXXXX)
+work=$(mktemp -d "${TMPDIR:-/tmp}/tovrik-desktop-XXXXXX")
 # The web processes of a program that lost its display may still be writing their
 # caches for a moment.
 trap 'rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }' EXIT
+# Without a runtime folder fcitx5 and PulseAudio (in the web processes) make folders of
+# their own under TMPDIR that nothing removes; this run's go into its work folder.
+mkdir -m 700 "$work/runtime" "$work/tmp"
+export XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 mkdir -p "$build/artifacts"
 
 passed=0
@@ -36,33 +40,46 @@ else
   fail "without a display: status $status, stderr: $(head -c 300 "$work/nodisplay.err")"
 fi
 
-# The window page in a plain browser (headless Chromium, no display needed).
-if (cd "$here/../.." && timeout 300 node --test tests/desktop/) >"$work/window-page.log" 2>&1; then
+# The window page in a plain browser (headless Chromium, no display needed). Its harness
+# bounds each test and names the one that ran out of time; the runner bounds the file.
+if (cd "$here/../.." && timeout 900 node --test --test-timeout=600000 tests/desktop/) >"$work/window-page.log" 2>&1; then
   pass "the window page in a plain browser ($(grep -E '^# pass' "$work/window-page.log" | tr -d '#'))"
 else
   cat "$work/window-page.log"
   fail "the window page in a plain browser"
 fi
 
+# Starts an X server of this run's own, its number chosen by the server itself (two
+# runs that pick a free number side by side, as xvfb-run -a does, can meet on one), and
+# waits until it answers.
+#   own_display FOLDER   sets xvfb (its pid) and display
+own_display() {
+  Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$1/display" 2>"$1/xvfb.err" &
+  xvfb=$!
+  local i
+  for ((i = 0; i < 600; i++)); do [ -s "$1/display" ] && break; sleep 0.1; done
+  display=":$(tr -d '\n' <"$1/display")"
+}
+
 # Everything with a window runs in one X session with a window manager.
-timeout 1200 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" \
-  "$here/session.sh" "$build" "$work" >"$work/session.log" 2>"$work/session.err"
+mkdir -p "$work/x"
+own_display "$work/x"
+DISPLAY=$display timeout 1200 "$here/session.sh" "$build" "$work" >"$work/session.log" 2>"$work/session.err"
 status=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
 cat "$work/session.log"
 passed=$((passed + $(grep -c '^ok - ' "$work/session.log")))
 failed=$((failed + $(grep -c '^not ok - ' "$work/session.log")))
 if [ "$status" -ne 0 ] && ! grep -q '^not ok - ' "$work/session.log"; then
-  fail "the X session ended with status $status: $(grep -v -i 'dbus' "$work/session.err" | tail -5)"
+  fail "the X session on display '$display' ended with status $status: $(grep -v -i 'dbus' "$work/session.err" | tail -5)"
 fi
 
 # Losing the display while the window shows is a failure of the running program:
 # status 101 and the report on standard error. This X server is the test's own.
 mkdir -p "$work/lost/app"
 cp "$build/tovrik" "$work/lost/app/"
-Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$work/lost/display" 2>/dev/null &
-xvfb=$!
-for ((i = 0; i < 600; i++)); do [ -s "$work/lost/display" ] && break; sleep 0.1; done
-display=":$(tr -d '\n' <"$work/lost/display")"
+own_display "$work/lost"
 (cd "$work/lost/app" && DISPLAY=$display XDG_DATA_HOME=$work/lost/data XDG_CACHE_HOME=$work/lost/cache NO_AT_BRIDGE=1 \
   exec ./tovrik >"$work/lost.out" 2>"$work/lost.err") &
 lost=$!
@@ -84,8 +101,9 @@ if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tov
   fi
 else
   running=no
-  kill -0 "$lost" 2>/dev/null && running=yes
-  fail "the window of tovrik did not appear on the test's own X server (display '$display', program still running: $running): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
+  kill -0 "$lost" 2>/dev/null && running="yes ($(ps -o stat=,wchan= -p "$lost" | tr -s ' '), $(ls /proc/"$lost"/task 2>/dev/null | wc -l) threads)"
+  windows=$(DISPLAY=$display xwininfo -root -children 2>&1 | grep -E '^ +0x|error' | head -5 | tr -s ' \n' ' ')
+  fail "the window of tovrik did not appear on the test's own X server (display '$display', program still running: $running, top-level windows: ${windows:-none}): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
   kill "$lost" "$xvfb" 2>/dev/null
 fi
 wait "$xvfb" 2>/dev/null

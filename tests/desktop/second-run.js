@@ -19,11 +19,13 @@ document.getElementById('window-night').click();
 document.getElementById('window-night').click();
 expect('two clicks from on', [window.TovrikWindow.isNight(), nightState().stored], [true, '1']);
 
-// A reload of the game page gets the flag again once it has loaded.
+// A reload of the game page gets the flag again once it has loaded. The old document
+// is on the title screen too, so only a new one that has loaded counts.
 window.TovrikWindow.setNight(false, false);
+const beforeReload = gameDocument();
 gameWindow().location.reload();
-await sleep(200);
-await until('the title screen after a reload', () => gameWindow().TovrikApp.state === 'title');
+await until('a new game page after the reload', () => gameDocument() !== beforeReload && gameDocument().readyState === 'complete', 90000);
+await until('the title screen after a reload', () => gameWindow().TovrikApp.state === 'title', 90000);
 await until('the flag in the reloaded page', () => gameDocument().documentElement.getAttribute('data-night') === 'false', 5000);
 expect('the reloaded game page borrowed the bridge', gameWindow().TovrikHost === window.TovrikHost, true);
 // Window focus and blur reach the callbacks a page subscribed through the bridge.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs inside xvfb-run (called by run.sh): the real program's window, title bar and
+# Runs on the X server of run.sh (which calls it): the real program's window, title bar and
 # exit, then the driver's scripted checks. Prints one "ok - " / "not ok - " line a check.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)

@@ -2,17 +2,11 @@
 // The window page and the bridge borrowing in a plain browser (Chromium): night mode and
 // its storage, the title-bar controls with and without a host bridge, and when the game
 // page takes its parent's bridge. The desktop program itself is checked by run.sh.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('../page/harness.js');
 
-let h;
-test.before(async () => {
-  h = await harness.start();
-});
-test.after(async () => {
-  await h.close();
-});
+const { test } = harness;
+const shared = harness.sharedBrowser();
 
 // A stand-in bridge in the top window only, recording the window operations.
 function fakeBridge({ failDrag = false } = {}) {
@@ -28,9 +22,9 @@ function fakeBridge({ failDrag = false } = {}) {
 }
 
 async function openWindowPage(init) {
-  const page = await h.newPage();
+  const page = await shared.h.newPage();
   if (init) await page.addInitScript(init);
-  await page.goto(h.url + 'desktop.html');
+  await page.goto(shared.h.url + 'desktop.html');
   await page.waitForFunction(() => {
     const frame = document.getElementById('game-frame');
     return frame.contentDocument && frame.contentDocument.readyState === 'complete';
@@ -88,12 +82,16 @@ test('the night button toggles both pages and stores the flag; setNight without 
   const state = await nightState(page);
   assert.equal(state.stored, '1');
   assert.deepEqual([state.night, state.page, state.frame, state.pressed], [false, 'false', 'false', 'false']);
-  // A reload of the game page gets the current flag once it has loaded.
-  await page.evaluate(() => document.getElementById('game-frame').contentWindow.location.reload());
-  await page.waitForTimeout(200);
+  // A reload of the game page gets the current flag once it has loaded. The old
+  // document already has it, so only a new one counts.
+  await page.evaluate(() => {
+    const frame = document.getElementById('game-frame');
+    window.__reloadedFrom = frame.contentDocument;
+    frame.contentWindow.location.reload();
+  });
   await page.waitForFunction(() => {
     const doc = document.getElementById('game-frame').contentDocument;
-    return doc.readyState === 'complete' && doc.documentElement.getAttribute('data-night') === 'false';
+    return doc !== window.__reloadedFrom && doc.readyState === 'complete' && doc.documentElement.getAttribute('data-night') === 'false';
   });
   await page.close();
 });
@@ -141,12 +139,18 @@ test('a failing drag is written to the console', async () => {
 });
 
 test('the game page borrows only from a same-origin parent, and only when framed', async () => {
-  const page = await h.newPage();
+  const page = await shared.h.newPage();
   // Another origin that serves the same page folder.
   const other = 'http://other-origin.test/';
+  // The test moves on while the framed game still loads its sounds and pictures; a fetch
+  // cut off so (ECONNRESET) belongs to a page that is gone.
   await page.route(other + '**', async (route) => {
-    const response = await route.fetch({ url: route.request().url().replace(other, h.url) });
-    await route.fulfill({ response });
+    try {
+      const response = await route.fetch({ url: route.request().url().replace(other, shared.h.url) });
+      await route.fulfill({ response });
+    } catch {
+      await route.abort().catch(() => {});
+    }
   });
   await page.route('**/__frame-*.html', (route) => {
     const source = route.request().url().includes('cross') ? other + 'index.html' : 'index.html';
@@ -156,7 +160,7 @@ test('the game page borrows only from a same-origin parent, and only when framed
     });
   });
   for (const [name, expected] of [['same', 'borrowed'], ['cross', 'none']]) {
-    await page.goto(h.url + `__frame-${name}.html`);
+    await page.goto(shared.h.url + `__frame-${name}.html`);
     const frame = await (await page.waitForSelector('#f')).contentFrame();
     await frame.waitForFunction(() => typeof window.TovrikApp === 'object');
     const result = await frame.evaluate(() => {
@@ -169,7 +173,8 @@ test('the game page borrows only from a same-origin parent, and only when framed
     });
     assert.equal(result, expected, `${name}-origin parent`);
   }
-  await page.goto(h.url + 'index.html');
+  await page.unrouteAll({ behavior: 'ignoreErrors' });
+  await page.goto(shared.h.url + 'index.html');
   assert.equal(await page.evaluate(() => typeof window.TovrikHost), 'undefined', 'a page that is not framed');
   await page.close();
 });

@@ -2,11 +2,12 @@
 // The audio configuration and the mix: what the engine accepts, what it refuses with
 // which message and error kind, and the mix it derives. Runs in Chromium, since the
 // engine reads its configuration from the page.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness.js');
+
+const { test } = harness;
 
 const CONFIG_FILE = path.join(harness.DIST, 'App-Typing', 'typing-audio-config.js');
 const KEYS = ['keyboard', 'keyboard2', 'keyboard3', 'keyboard4', 'keyboard5'];
@@ -63,9 +64,7 @@ function attempt(page, mix) {
   }, mix);
 }
 
-let h;
-test.before(async () => { h = await harness.start(); });
-test.after(async () => { if (h) await h.close(); });
+const shared = harness.sharedBrowser();
 
 test('the shipped configuration', async () => {
   const config = shippedConfig();
@@ -78,7 +77,7 @@ test('the shipped configuration', async () => {
     assert.equal(path.basename(file).replace(/\.\w+$/, ''), name);
   }
 
-  const page = await openEngine(h);
+  const page = await openEngine(shared.h);
   const result = await attempt(page);
   assert.deepEqual(result, { ok: true, mix: defaultMixOf(config) }, 'its effective mix is the default mix');
   const frozen = await page.evaluate(() => {
@@ -124,7 +123,7 @@ test('bad configurations fail the check with their message and kind', async () =
       error('TypeError', '音源名が不正です: fanfare')],
   ];
   for (const [label, config, expected] of cases) {
-    const page = await openEngine(h, config);
+    const page = await openEngine(shared.h, config);
     assert.deepEqual(await attempt(page), expected, label);
     const prepared = await page.evaluate(() => TypingAudio.prepare().then(() => 'resolved', (e) => e.message));
     assert.equal(prepared, expected.message, `${label}: prepare rejects`);
@@ -134,7 +133,7 @@ test('bad configurations fail the check with their message and kind', async () =
 
 test('configurations that pass', async () => {
   const withoutMix = variant((c) => { delete c.mix; delete c.effectOptions; });
-  let page = await openEngine(h, withoutMix);
+  let page = await openEngine(shared.h, withoutMix);
   assert.deepEqual(await attempt(page), { ok: true, mix: defaultMixOf(withoutMix) }, 'no mix: the default mix');
   await page.close();
 
@@ -142,7 +141,7 @@ test('configurations that pass', async () => {
     c.effectOptions = { start_count2: { delayMs: 0 } };
     c.mix = { assets: { type_ok: 0.5 }, keyboards: { question: [layer('keyboard5', { pan: -1, delayMs: 1000 })] } };
   });
-  page = await openEngine(h, partial);
+  page = await openEngine(shared.h, partial);
   const result = await attempt(page);
   const expected = defaultMixOf(partial);
   expected.assets.type_ok = 0.5;
@@ -152,7 +151,7 @@ test('configurations that pass', async () => {
 });
 
 test('applyMix checks a mix against the current one', async () => {
-  const page = await openEngine(h);
+  const page = await openEngine(shared.h);
   const error = (kind, message) => ({ ok: false, kind, message });
   const sourOrDouble = error('TypeError', '打鍵音の音源が不正または重複しています。');
   const count = error('TypeError', '打鍵音の用途またはレイヤー数が不正です。');

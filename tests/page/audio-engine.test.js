@@ -1,11 +1,12 @@
 'use strict';
 // The audio engine in Chromium with real Web Audio: loading, silent mode, scenes,
 // effects, key clicks and the gain stage above 100 %.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const harness = require('./harness.js');
+
+const { test } = harness;
 
 const CONFIG_FILE = path.join(harness.DIST, 'App-Typing', 'typing-audio-config.js');
 
@@ -37,7 +38,6 @@ function traceConnections() {
 // every later page would wait for ever on its timers.
 async function openEngine(h, { config, setup, clock, paused } = {}) {
   const page = await h.newPage();
-  page.on('pageerror', (error) => { throw error; });
   await page.goto(h.url + 'App-Typing/typing-audio-config.js');
   await page.setContent(`<!doctype html><html><head><base href="${h.url}"></head><body></body></html>`);
   if (clock) await page.clock.install();
@@ -52,7 +52,7 @@ async function openEngine(h, { config, setup, clock, paused } = {}) {
 
 // An engine page on a paused clock, so that page time moves only when the test moves it.
 async function pausedEngine(t, options = {}) {
-  const page = await openEngine(h, { ...options, clock: true, paused: true });
+  const page = await openEngine(shared.h, { ...options, clock: true, paused: true });
   t.after(async () => {
     await page.clock.resume();
     await page.close();
@@ -86,12 +86,10 @@ async function untilLoaded(page, count, what) {
   await page.clock.runFor(50);
 }
 
-let h;
-test.before(async () => { h = await harness.start(); });
-test.after(async () => { if (h) await h.close(); });
+const shared = harness.sharedBrowser();
 
 test('prepare loads the 28 short sounds and leaves the music alone', async () => {
-  const page = await openEngine(h);
+  const page = await openEngine(shared.h);
   await helpers(page);
   const result = await page.evaluate(async () => {
     const outcome = await settle(TypingAudio.prepare());
@@ -116,7 +114,7 @@ test('prepare loads the 28 short sounds and leaves the music alone', async () =>
 
 test('a load failure and a load time-out leave the engine silent for good', async (t) => {
   await t.test('a missing file', async () => {
-    const page = await openEngine(h);
+    const page = await openEngine(shared.h);
     await page.route('**/Src-Sound/game_over2.mp3', (route) => route.fulfill({ status: 404, body: '' }));
     await helpers(page);
     const result = await page.evaluate(async () => {
@@ -136,7 +134,7 @@ test('a load failure and a load time-out leave the engine silent for good', asyn
   });
 
   await t.test('a file that never arrives', async () => {
-    const page = await openEngine(h, { clock: true });
+    const page = await openEngine(shared.h, { clock: true });
     await page.route('**/Src-Sound/start2.mp3', () => { /* never answered */ });
     await helpers(page);
     await page.evaluate(() => { window.outcome = settle(TypingAudio.prepare()); });
@@ -154,7 +152,7 @@ test('a load failure and a load time-out leave the engine silent for good', asyn
 });
 
 test('volumes outside 0..2 are refused and change nothing', async () => {
-  const page = await openEngine(h);
+  const page = await openEngine(shared.h);
   await helpers(page);
   const cases = [
     { call: 'prepare', arg: { bgmVolume: 2.5 }, kind: 'RangeError', message: '音量は0から2の値を指定してください。' },
@@ -183,7 +181,7 @@ test('music scenes: intro then loop once, one run per scene, a stopped scene sta
   const config = shippedConfig();
   // short files stand in for the long intro, so the switch to the loop can be watched
   config.music.title = { intro: 'game_over2', loop: 'title_return' };
-  const page = await openEngine(h, { config });
+  const page = await openEngine(shared.h, { config });
   await helpers(page);
   const result = await page.evaluate(async () => {
     await TypingAudio.prepare();
@@ -224,7 +222,7 @@ test('music scenes: intro then loop once, one run per scene, a stopped scene sta
 });
 
 test('effects cut their own earlier voices; an abort silences them', async () => {
-  const page = await openEngine(h);
+  const page = await openEngine(shared.h);
   await helpers(page);
   const result = await page.evaluate(async () => {
     await TypingAudio.prepare();
@@ -340,7 +338,7 @@ test('key clicks overlap, and the gain stage plays a voice above 100 %', async (
 });
 
 test('without Web Audio a voice is capped at 100 % and the console is told once', async () => {
-  const page = await openEngine(h, {
+  const page = await openEngine(shared.h, {
     setup: () => { window.AudioContext = undefined; window.webkitAudioContext = undefined; },
   });
   const warnings = [];
@@ -362,7 +360,7 @@ test('without Web Audio a voice is capped at 100 % and the console is told once'
 });
 
 test('prepare shares its pending load; later volumes reach voices already sounding', async () => {
-  const page = await openEngine(h);
+  const page = await openEngine(shared.h);
   await helpers(page);
   const result = await page.evaluate(async () => {
     const first = TypingAudio.prepare({ effectVolume: '0.5' });
@@ -400,7 +398,7 @@ test('prepare shares its pending load; later volumes reach voices already soundi
 });
 
 test('previews play without prepare; their checks', async () => {
-  const page = await openEngine(h);
+  const page = await openEngine(shared.h);
   await helpers(page);
   const result = await page.evaluate(async () => {
     const asset = await settle(TypingAudio.previewAsset('type_ok'));
@@ -455,7 +453,7 @@ test('preview clicks asked for before their sound has loaded all start', async (
 });
 
 test('the play time-out runs only while the audio context runs', async () => {
-  const page = await openEngine(h, { clock: true });
+  const page = await openEngine(shared.h, { clock: true });
   await page.route('**/Src-Music/Virus_Entry.mp3', () => { /* never answered */ });
   await helpers(page);
   await page.evaluate(async () => {

@@ -2,12 +2,11 @@
 // Every character the game page can show must be in both serif faces: the shipped
 // courses, the page's own markup and the texts inside its scripts. The faces are read
 // with Debian's fontTools (the same tool that made them).
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const { DIST } = require('./harness.js');
+const { test, DIST } = require('./harness.js');
 
 const FONT_DIR = path.join(DIST, 'Src-Font', '源ノ明朝');
 const FACES = ['SourceHanSerifJP-Bold.woff2', 'SourceHanSerifJP-Heavy.woff2'];

@@ -1,8 +1,8 @@
 'use strict';
 // Input-method compositions against the commands of the answer field: the Enter that
 // only commits a composition is no command, on every screen that takes one.
-const test = require('node:test');
 const assert = require('node:assert/strict');
+const { test } = require('./harness.js');
 const { openGame, lesson, course } = require('./game-fixture.js');
 
 // Keydowns of an Enter that belongs to a composition, as browsers report them. WebKitGTK

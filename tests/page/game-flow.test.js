@@ -3,9 +3,10 @@
 // instructions and countdown, romaji and input-method answers, bonuses, the low-time
 // warning, clear and time-out, the result commands, both study modes and the error
 // funnel at boot.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('./harness.js');
+
+const { test } = harness;
 const { openGame, lesson, course } = require('./game-fixture.js');
 
 const TITLE_PROMPT = 'Input and Enter "Enter" here.';

@@ -2,9 +2,10 @@
 // The settings dialog of the title screen in a plain browser: opening, the course
 // labels, the count rules, saving to local storage, the ways to close it and the
 // failure texts, and a next game that uses the saved settings.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('./harness.js');
+
+const { test } = harness;
 const { openGame } = require('./game-fixture.js');
 
 async function openDialog(game) {

@@ -1,25 +1,16 @@
 'use strict';
 // The page helpers (waits, typewriter, focus keeping, key clicks) in the real page.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('./harness.js');
 
-let h;
-let page;
+const { test } = harness;
 
-test.before(async () => {
-  ({ h, page } = await harness.startWithoutApp());
-});
-
-test.after(async () => {
-  await h.close();
-});
+const shared = harness.sharedPage({ open: 'index.html' });
 
 // A fresh page for every test, with setTimeout recorded so that the number of steps a
 // helper waits can be counted rather than timed.
 test.beforeEach(async () => {
-  await page.goto(h.url + 'index.html', { waitUntil: 'load' });
-  await page.evaluate(() => {
+  await shared.page.evaluate(() => {
     const original = window.setTimeout.bind(window);
     window.__timers = [];
     window.setTimeout = (fn, ms, ...rest) => {
@@ -32,7 +23,7 @@ test.beforeEach(async () => {
 });
 
 test('the helpers are globals of the page', async () => {
-  const kinds = await page.evaluate(() => ({
+  const kinds = await shared.page.evaluate(() => ({
     tasks: Object.keys(TovrikTasks).sort().join(','),
     formatTime: typeof Format_Time,
     force: typeof FocusInput_Force,
@@ -51,7 +42,7 @@ test('the helpers are globals of the page', async () => {
 });
 
 test('wait: resolves after its time, and a cancellation rejects with AbortError "中断"', async () => {
-  const outcome = await page.evaluate(async () => {
+  const outcome = await shared.page.evaluate(async () => {
     const describe = (error) => ({ isDomException: error instanceof DOMException, name: error.name, message: error.message });
     const aborted = new AbortController();
     aborted.abort();
@@ -78,7 +69,7 @@ test('wait: resolves after its time, and a cancellation rejects with AbortError 
 });
 
 test('waitAnimation: ends at the time-out, at its own animation end, not at a child\'s, and on abort', async () => {
-  const outcome = await page.evaluate(async () => {
+  const outcome = await shared.page.evaluate(async () => {
     const box = document.createElement('div');
     const child = document.createElement('span');
     box.appendChild(child);
@@ -124,7 +115,7 @@ test('waitAnimation: ends at the time-out, at its own animation end, not at a ch
 });
 
 test('waitAnimation: a real CSS animation of the element ends the wait before the time-out', async () => {
-  const ended = await page.evaluate(async () => {
+  const ended = await shared.page.evaluate(async () => {
     const style = document.createElement('style');
     style.textContent = '@keyframes probe-fade { from { opacity: 0 } to { opacity: 1 } } .probe { animation: probe-fade 30ms linear; }';
     document.head.appendChild(style);
@@ -147,7 +138,7 @@ test('text: types code points one step apart, then waits one more step', async (
     ['漢字', [['漢', 0], ['字', 1]]],
   ];
   for (const [text, calls] of cases) {
-    const outcome = await page.evaluate(async (value) => {
+    const outcome = await shared.page.evaluate(async (value) => {
       const el = document.createElement('p');
       el.textContent = 'old text';
       window.__sandbox.appendChild(el);
@@ -161,7 +152,7 @@ test('text: types code points one step apart, then waits one more step', async (
 });
 
 test('text: cancelled after three characters keeps those three and writes nothing more', async () => {
-  const outcome = await page.evaluate(async () => {
+  const outcome = await shared.page.evaluate(async () => {
     const el = document.createElement('p');
     window.__sandbox.appendChild(el);
     const controller = new AbortController();
@@ -177,7 +168,7 @@ test('text: cancelled after three characters keeps those three and writes nothin
 });
 
 test('erase: removes one code point per step, flattens markup, and stops on cancellation', async () => {
-  const outcome = await page.evaluate(async () => {
+  const outcome = await shared.page.evaluate(async () => {
     const make = (html) => {
       const el = document.createElement('p');
       el.innerHTML = html;
@@ -221,7 +212,7 @@ test('erase: removes one code point per step, flattens markup, and stops on canc
 });
 
 test('focus keeping: takes the focus back after a blur and a click, once per element, until released', async () => {
-  const outcome = await page.evaluate(async () => {
+  const outcome = await shared.page.evaluate(async () => {
     const settle = () => new Promise((r) => setTimeout(r, 20));
     const field = document.createElement('input');
     const other = document.createElement('input');
@@ -285,7 +276,7 @@ test('key clicks: which keydowns click and with which kind', async () => {
     ['', true, 'a', 'KeyA', false, null],
     ['done', true, 'Enter', 'Enter', false, null],
   ];
-  const results = await page.evaluate((rows) => {
+  const results = await shared.page.evaluate((rows) => {
     const calls = [];
     Object.defineProperty(window, 'TypingAudio', {
       configurable: true,
@@ -319,8 +310,8 @@ test('key clicks: a sound that fails is only written to the console', async () =
   const listener = (message) => {
     if (message.type() === 'error') messages.push(message.text());
   };
-  page.on('console', listener);
-  const threw = await page.evaluate(async () => {
+  shared.page.on('console', listener);
+  const threw = await shared.page.evaluate(async () => {
     const field = document.createElement('input');
     window.__sandbox.appendChild(field);
     const event = { target: field, key: 'a', code: 'KeyA', isComposing: false };
@@ -344,7 +335,7 @@ test('key clicks: a sound that fails is only written to the console', async () =
     await new Promise((r) => setTimeout(r, 20));
     return threwAny;
   });
-  page.off('console', listener);
+  shared.page.off('console', listener);
   assert.equal(threw, false);
   assert.ok(messages.some((m) => m.includes('rejected click')), messages.join('\n'));
   assert.ok(messages.some((m) => m.includes('thrown click')), messages.join('\n'));

@@ -2,25 +2,17 @@
 // Computed styles of the game page where a rule is easy to get wrong, the two serif
 // faces, and the picture of the title screen kept under build/artifacts. The application
 // script is kept out; the tests put the page into each state themselves.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('./harness.js');
 
-let h;
-let page;
+const { test } = harness;
 
-test.before(async () => {
-  ({ h, page } = await harness.startWithoutApp());
-});
-
-test.after(async () => {
-  await h.close();
-});
+const shared = harness.sharedPage();
 
 async function open({ width = 720, height = 512, night, instant = true } = {}) {
-  await page.setViewportSize({ width, height });
-  await page.goto(h.url + 'index.html', { waitUntil: 'load' });
-  await page.evaluate(([value, noTransitions]) => {
+  await shared.page.setViewportSize({ width, height });
+  await shared.page.goto(shared.h.url + 'index.html', { waitUntil: 'load' });
+  await shared.page.evaluate(([value, noTransitions]) => {
     if (value !== undefined) document.documentElement.dataset.night = value;
     // The splash covers everything until the flow fades it out.
     document.getElementById('boot_window').style.display = 'none';
@@ -34,7 +26,7 @@ async function open({ width = 720, height = 512, night, instant = true } = {}) {
 
 // Computed values of one element (or its pseudo-element).
 function computed(selector, properties, pseudo) {
-  return page.evaluate(([sel, props, pse]) => {
+  return shared.page.evaluate(([sel, props, pse]) => {
     const el = document.querySelector(sel);
     if (!el) throw new Error(`no element ${sel}`);
     const cs = getComputedStyle(el, pse || null);
@@ -43,7 +35,7 @@ function computed(selector, properties, pseudo) {
 }
 
 function rect(selector) {
-  return page.evaluate((sel) => {
+  return shared.page.evaluate((sel) => {
     const r = document.querySelector(sel).getBoundingClientRect();
     return { top: r.top, left: r.left, width: r.width, height: r.height, bottom: r.bottom, right: r.right };
   }, selector);
@@ -77,7 +69,7 @@ test('title screen and game layout: positions in the 720 x 512 viewport', async 
   near(field.height, 35, 'answer field height');
   near((await rect('#typing_settings_open')).width, 70, 'settings button width');
 
-  await page.evaluate(() => {
+  await shared.page.evaluate(() => {
     document.getElementById('title_window').classList.add('mini');
     document.getElementById('title_text').classList.add('mini');
   });
@@ -100,7 +92,7 @@ test('the floating label and the underline of the answer field', async () => {
     line: (await computed('#title_inputForm', ['border-bottom-color']))['border-bottom-color'],
     button: (await computed('#typing_settings_label', ['opacity'])).opacity,
   });
-  const setField = (props) => page.evaluate((p) => {
+  const setField = (props) => shared.page.evaluate((p) => {
     const field = document.getElementById('title_inputForm');
     if (p.blur) field.blur();
     if ('placeholder' in p) field.placeholder = p.placeholder;
@@ -152,7 +144,7 @@ test('a notice longer than its line grows upward and never crosses the answer fi
     ['silent-mode notice, focused', silent, { ...resting, focus: true }],
     ['long boot failure, raised', failure, raised],
   ];
-  const measure = (text, state) => page.evaluate(([value, st]) => {
+  const measure = (text, state) => shared.page.evaluate(([value, st]) => {
     const field = document.getElementById('title_inputForm');
     const label = document.getElementById('title_inputFormLabel');
     field.blur();
@@ -181,7 +173,7 @@ test('a notice longer than its line grows upward and never crosses the answer fi
   for (const [name, text, state] of cases) {
     const m = await measure(text, state);
     const file = 'label-' + name.replace(/[^a-z]+/g, '-') + '.png';
-    await page.screenshot({ path: harness.artifactPath(file), clip: { x: 150, y: 200, width: 420, height: 190 } });
+    await shared.page.screenshot({ path: harness.artifactPath(file), clip: { x: 150, y: 200, width: 420, height: 190 } });
     const oneLine = await measure('Short notice', state);
     const underlineTop = m.field.bottom - m.underline;
     check(m.label.right <= m.wrapper.right + 0.5, `${name}: runs past the row (${m.label.right} > ${m.wrapper.right})`);
@@ -199,7 +191,7 @@ test('a notice longer than its line grows upward and never crosses the answer fi
 test('memorize layout: target, explanation and guide in one column', async () => {
   await open();
   assert.equal((await computed('#game_typing_topic_detail', ['display'])).display, 'none');
-  await page.evaluate(() => {
+  await shared.page.evaluate(() => {
     document.getElementById('game_typing_topic_text01').textContent = '半導体';
     document.getElementById('game_typing_topic_detail').textContent = '電気を通す性質が導体と絶縁体の中間にある物質。\n'.repeat(8);
     document.getElementById('game_typing_topic_text02').textContent = 'handoutai '.repeat(20);
@@ -220,14 +212,14 @@ test('memorize layout: target, explanation and guide in one column', async () =>
   const styles = await computed('#game_typing_topic_detail', ['overflow-y', 'white-space', 'text-align', 'font-family', 'line-height']);
   assert.deepEqual(styles, { 'overflow-y': 'auto', 'white-space': 'pre-wrap', 'text-align': 'left', 'font-family': '源ノ明朝Bold', 'line-height': '21px' });
   assert.deepEqual(await computed('#game_typing_topic_text01', ['position', 'font-size']), { position: 'static', 'font-size': '32.2px' });
-  await page.evaluate(() => document.getElementById('game_typing_topic_area').classList.remove('memorize'));
+  await shared.page.evaluate(() => document.getElementById('game_typing_topic_area').classList.remove('memorize'));
   near((await rect('#game_typing_topic_area')).top, 256 - 42, 'area top without memorize');
   assert.equal((await computed('#game_typing_topic_detail', ['display'])).display, 'none');
 });
 
 test('night mode: five changes, the CLEAR and OVER colours as complements', async () => {
   const look = async () => {
-    await page.evaluate(() => document.getElementById('typing_settings_dialog').showModal());
+    await shared.page.evaluate(() => document.getElementById('typing_settings_dialog').showModal());
     const result = {
       instruction: (await computed('#game_ready_text_area', ['color'])).color,
       backdrop: (await computed('#typing_settings_dialog', ['background-color'], '::backdrop'))['background-color'],
@@ -236,7 +228,7 @@ test('night mode: five changes, the CLEAR and OVER colours as complements', asyn
       over: (await computed('#game_over_text01', ['color'])).color,
       page: (await computed('#title_image', ['background-color']))['background-color'],
     };
-    await page.evaluate(() => document.getElementById('typing_settings_dialog').close());
+    await shared.page.evaluate(() => document.getElementById('typing_settings_dialog').close());
     return result;
   };
   // [data-night, expected]; without the attribute the day values hold.
@@ -269,7 +261,7 @@ test('night mode: five changes, the CLEAR and OVER colours as complements', asyn
   }
   // The flash itself: the clear colour at 40 % of show_game_clear.
   await open({ night: 'true' });
-  const flash = await page.evaluate(() => {
+  const flash = await shared.page.evaluate(() => {
     const el = document.getElementById('game_clear_text01');
     el.classList.add('show');
     const animation = el.getAnimations().find((a) => a.animationName === 'show_game_clear');
@@ -282,7 +274,7 @@ test('night mode: five changes, the CLEAR and OVER colours as complements', asyn
 
 test('the dialog: compact below 540px of height, narrow below 520px of width', async () => {
   const measure = async () => {
-    await page.evaluate(() => document.getElementById('typing_settings_dialog').showModal());
+    await shared.page.evaluate(() => document.getElementById('typing_settings_dialog').showModal());
     const result = {
       dialog: await computed('#typing_settings_dialog', ['padding-top', 'padding-left', 'opacity']),
       heading: (await computed('#settings_heading', ['margin-bottom']))['margin-bottom'],
@@ -291,7 +283,7 @@ test('the dialog: compact below 540px of height, narrow below 520px of width', a
       actions: await computed('.settings_actions', ['margin-top', 'padding-top']),
       error: (await computed('#settings_error', ['display'])).display,
     };
-    await page.evaluate(() => document.getElementById('typing_settings_dialog').close());
+    await shared.page.evaluate(() => document.getElementById('typing_settings_dialog').close());
     return result;
   };
   // [viewport, dialog padding top/left, heading margin, row margin, row columns, help columns, action margin/padding]
@@ -317,23 +309,23 @@ test('the dialog: compact below 540px of height, narrow below 520px of width', a
 
 test('the dialog and its veil fade in from transparent', async () => {
   await open({ instant: false });
-  const start = await page.evaluate(() => {
+  const start = await shared.page.evaluate(() => {
     const dialog = document.getElementById('typing_settings_dialog');
     dialog.showModal();
     const first = [getComputedStyle(dialog).opacity, getComputedStyle(dialog, '::backdrop').backgroundColor];
     return first;
   });
   assert.deepEqual(start, ['0', 'rgba(0, 0, 0, 0)']);
-  await page.waitForFunction(() => getComputedStyle(document.getElementById('typing_settings_dialog')).opacity === '1');
+  await shared.page.waitForFunction(() => getComputedStyle(document.getElementById('typing_settings_dialog')).opacity === '1');
 });
 
 test('wipe, countdown disc and result blink run their keyframes to the end', async () => {
   await open({ instant: false });
-  const finish = (selector) => page.evaluate(async (sel) => {
+  const finish = (selector) => shared.page.evaluate(async (sel) => {
     const els = Array.from(document.querySelectorAll(sel));
     for (const el of els) for (const a of el.getAnimations()) a.finish();
   }, selector);
-  await page.evaluate(() => {
+  await shared.page.evaluate(() => {
     const layer = document.getElementById('tovrik_start_transition');
     layer.style.setProperty('--start-y', '300px');
     layer.style.setProperty('--start-left', '100px');
@@ -341,7 +333,7 @@ test('wipe, countdown disc and result blink run their keyframes to the end', asy
     layer.classList.add('cover');
   });
   assert.equal((await computed('#tovrik_start_transition', ['visibility'])).visibility, 'visible');
-  const coverNames = await page.evaluate(() => document.getAnimations().map((a) => a.animationName).sort());
+  const coverNames = await shared.page.evaluate(() => document.getAnimations().map((a) => a.animationName).sort());
   assert.deepEqual(coverNames, ['tovrik-start-line-cover', 'tovrik-start-panels-cover', 'tovrik-start-panels-cover']);
   await finish('#tovrik_start_transition span');
   assert.deepEqual(await computed('.tovrik_start_line', ['left', 'right', 'top', 'height']), { left: '0px', right: '0px', top: '299px', height: '2px' });
@@ -349,7 +341,7 @@ test('wipe, countdown disc and result blink run their keyframes to the end', asy
   near((await rect('.tovrik_start_top')).bottom, 301, 'upper panel ends on the line');
   near((await rect('.tovrik_start_bottom')).top, 300, 'lower panel starts on the line');
 
-  await page.evaluate(() => {
+  await shared.page.evaluate(() => {
     const layer = document.getElementById('tovrik_start_transition');
     layer.classList.remove('cover');
     layer.classList.add('reveal');
@@ -357,12 +349,12 @@ test('wipe, countdown disc and result blink run their keyframes to the end', asy
   await finish('#tovrik_start_transition span');
   assert.deepEqual(await computed('.tovrik_start_line', ['left', 'right']), { left: '100px', right: '50px' });
   assert.equal((await computed('.tovrik_start_bottom', ['transform'])).transform, 'matrix(1, 0, 0, 0, 0, 0)');
-  await page.evaluate(() => document.getElementById('tovrik_start_transition').classList.remove('reveal'));
+  await shared.page.evaluate(() => document.getElementById('tovrik_start_transition').classList.remove('reveal'));
   assert.equal((await computed('#tovrik_start_transition', ['visibility'])).visibility, 'hidden');
 
   // The registered angle: 0deg at rest, 360deg after one sweep.
   assert.equal((await computed('#game_ready_signal_area', ['--circle-angle']))['--circle-angle'], '0deg');
-  const sweep = await page.evaluate(() => {
+  const sweep = await shared.page.evaluate(() => {
     const disc = document.getElementById('game_ready_signal_area');
     disc.style.setProperty('--count-duration', '1000ms');
     disc.classList.add('show');
@@ -376,7 +368,7 @@ test('wipe, countdown disc and result blink run their keyframes to the end', asy
   assert.deepEqual(sweep, ['circle-sweep', 1000, '90deg', '360deg']);
 
   // Three blinks of one digit, one loop apart, from the inline properties.
-  const blinks = await page.evaluate(() => {
+  const blinks = await shared.page.evaluate(() => {
     const span = document.createElement('span');
     span.className = 'tovrik-result-digit';
     span.style.setProperty('--digit-delay', '40ms');
@@ -394,7 +386,7 @@ test('wipe, countdown disc and result blink run their keyframes to the end', asy
 
 test('both serif faces load and draw the page texts', async () => {
   await open();
-  const faces = await page.evaluate(async () => {
+  const faces = await shared.page.evaluate(async () => {
     await document.fonts.ready;
     await Promise.all([
       document.fonts.load('16px "源ノ明朝Bold"', '出題設定'),
@@ -411,14 +403,14 @@ test('both serif faces load and draw the page texts', async () => {
 
 test('the title screen at 720 x 512', async () => {
   await open();
-  await page.evaluate(async () => {
+  await shared.page.evaluate(async () => {
     // What the views show on the title: the prompt inside the empty field.
     const field = document.getElementById('title_inputForm');
     field.placeholder = document.getElementById('title_inputFormLabel').textContent;
     await document.fonts.ready;
   });
   const file = harness.artifactPath('title-screen.png');
-  const png = await page.screenshot({ path: file });
+  const png = await shared.page.screenshot({ path: file });
   assert.equal(png.readUInt32BE(16), 720);
   assert.equal(png.readUInt32BE(20), 512);
 });
@@ -435,7 +427,7 @@ test('state classes start the keyframes the views wait for', async () => {
     ['game_typing_timer_text02', 'tovrik-time-warning', 'tovrik-time-warning', 600, 0, 'none', Infinity],
   ];
   for (const [id, cls, ...expected] of cases) {
-    const got = await page.evaluate(([elementId, name]) => {
+    const got = await shared.page.evaluate(([elementId, name]) => {
       const el = document.getElementById(elementId);
       el.style.display = '';
       el.classList.add(name);
@@ -447,7 +439,7 @@ test('state classes start the keyframes the views wait for', async () => {
     assert.deepEqual(got, [expected], `#${id}.${cls}`);
   }
   // End states: the splash is gone, CLEAR ends black, OVER keeps its colour.
-  const ends = await page.evaluate(() => {
+  const ends = await shared.page.evaluate(() => {
     for (const id of ['boot_window', 'game_clear_text01', 'game_over_text01']) {
       for (const a of document.getElementById(id).getAnimations()) a.finish();
     }

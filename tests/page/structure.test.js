@@ -2,25 +2,17 @@
 // The static game page: its element tree, its styles where a rule is easy to get wrong,
 // the two serif faces and a picture of the title screen. The application script is kept
 // out, so nothing here moves the page but the test itself.
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('./harness.js');
 
-let h;
-let page;
+const { test } = harness;
 
-test.before(async () => {
-  ({ h, page } = await harness.startWithoutApp());
-});
-
-test.after(async () => {
-  await h.close();
-});
+const shared = harness.sharedPage();
 
 async function open({ night } = {}) {
-  await page.setViewportSize({ width: 720, height: 512 });
-  await page.goto(h.url + 'index.html', { waitUntil: 'load' });
-  await page.evaluate((value) => {
+  await shared.page.setViewportSize({ width: 720, height: 512 });
+  await shared.page.goto(shared.h.url + 'index.html', { waitUntil: 'load' });
+  await shared.page.evaluate((value) => {
     if (value !== undefined) document.documentElement.dataset.night = value;
     // The splash would cover everything until the flow fades it out.
     document.getElementById('boot_window').style.display = 'none';
@@ -30,7 +22,7 @@ async function open({ night } = {}) {
 // Computed style values of one element, with every transition and animation of the page
 // switched off first so the values are the end states.
 function styles(selector, properties, pseudo) {
-  return page.evaluate(([sel, props, pse]) => {
+  return shared.page.evaluate(([sel, props, pse]) => {
     const el = document.querySelector(sel);
     const cs = getComputedStyle(el, pse || null);
     return Object.fromEntries(props.map((p) => [p, cs.getPropertyValue(p).trim()]));
@@ -38,12 +30,12 @@ function styles(selector, properties, pseudo) {
 }
 
 async function instant() {
-  await page.addStyleTag({ content: '*, *::before, *::after, *::backdrop { transition: none !important; }' });
+  await shared.page.addStyleTag({ content: '*, *::before, *::after, *::backdrop { transition: none !important; }' });
 }
 
 test('the head: title, base, the bridge script before the sheets, the icon', async () => {
   await open();
-  const head = await page.evaluate(() => ({
+  const head = await shared.page.evaluate(() => ({
     lang: document.documentElement.lang,
     title: document.title,
     charset: document.characterSet,
@@ -72,7 +64,7 @@ test('the head: title, base, the bridge script before the sheets, the icon', asy
 
 test('the scripts at the end of the body, plain and in load order', async () => {
   await open();
-  const scripts = await page.evaluate(() => Array.from(document.body.querySelectorAll('script'))
+  const scripts = await shared.page.evaluate(() => Array.from(document.body.querySelectorAll('script'))
     .map((s) => `${s.getAttribute('src')}${s.defer || s.async || s.type ? ' (not plain)' : ''}`));
   assert.deepEqual(scripts, [
     'Lib-JS/wk-short.js',
@@ -96,7 +88,7 @@ test('the scripts at the end of the body, plain and in load order', async () => 
     'Addon-Tovrik/script-settings.js',
     'script.js',
   ]);
-  const libraries = await page.evaluate(() => [typeof Howl, typeof Howler.ctx, typeof Howl.prototype.stereo, typeof UAParser, typeof cdate]);
+  const libraries = await shared.page.evaluate(() => [typeof Howl, typeof Howler.ctx, typeof Howl.prototype.stereo, typeof UAParser, typeof cdate]);
   assert.deepEqual(libraries, ['function', 'object', 'function', 'function', 'function']);
 });
 
@@ -167,7 +159,7 @@ test('every element sits in its place with its fixed text', async () => {
     ['game_typing_count_text03', 'game_typing_count_area', 'P', '+1'],
     ['typing_description', 'game_window', 'DIV', ''],
   ];
-  const found = await page.evaluate((rows) => rows.map(([id, parent]) => {
+  const found = await shared.page.evaluate((rows) => rows.map(([id, parent]) => {
     const el = document.getElementById(id);
     if (!el) return null;
     const up = el.parentElement;
@@ -180,13 +172,13 @@ test('every element sits in its place with its fixed text', async () => {
     assert.ok(found[i][1], `#${id} is not inside ${parent}`);
     if (text !== undefined) assert.equal(found[i][2], text, `#${id} text`);
   });
-  const ids = await page.evaluate(() => Array.from(document.querySelectorAll('[id]'), (e) => e.id));
+  const ids = await shared.page.evaluate(() => Array.from(document.querySelectorAll('[id]'), (e) => e.id));
   assert.equal(new Set(ids).size, ids.length, 'an id is used twice');
 });
 
 test('the form controls carry their attributes', async () => {
   await open();
-  const attrs = await page.evaluate(() => {
+  const attrs = await shared.page.evaluate(() => {
     const a = (id, ...names) => [id, ...names.map((n) => document.getElementById(id).getAttribute(n))];
     const options = Array.from(document.querySelectorAll('#settings_study_mode option'), (o) => `${o.value}:${o.textContent}`);
     const rows = Array.from(document.querySelectorAll('.settings_row'), (r) => r.textContent.replace(/\s+/g, ''));

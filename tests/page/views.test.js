@@ -1,27 +1,15 @@
 'use strict';
 // The game views driven directly in the real page (the application object is kept out).
-const test = require('node:test');
 const assert = require('node:assert/strict');
 const harness = require('./harness.js');
 
-let h;
-let page;
+const { test } = harness;
 
-test.before(async () => {
-  ({ h, page } = await harness.startWithoutApp());
-});
-
-test.after(async () => {
-  await h.close();
-});
-
-test.beforeEach(async () => {
-  await page.goto(h.url + 'index.html', { waitUntil: 'load' });
-});
+const shared = harness.sharedPage({ open: 'index.html' });
 
 // The answer field's and its label's visible state.
 function fieldState() {
-  return page.evaluate(() => {
+  return shared.page.evaluate(() => {
     const field = byId('title_inputForm');
     const label = byId('title_inputFormLabel');
     return {
@@ -36,7 +24,7 @@ function fieldState() {
 }
 
 test('the constants the flow waits on', async () => {
-  const constants = await page.evaluate(() => {
+  const constants = await shared.page.evaluate(() => {
     const v = TovrikView;
     return [v.RESULT_BLINK_MS, v.RESULT_DIGIT_DELAY_MS, v.RESULT_BLINK_LOOPS, v.COUNT_HOLD_MS, v.COVER_MS, v.REVEAL_MS, v.EXIT_MS];
   });
@@ -62,7 +50,7 @@ test('counters: the answered count and the clock text', async () => {
     [{ remaining: -250 }, '0000', '00:00.00'],
     [{ remaining: 'soon' }, '0000', '00:00.00'],
   ];
-  const results = await page.evaluate((rows) => rows.map(([record]) => {
+  const results = await shared.page.evaluate((rows) => rows.map(([record]) => {
     TovrikView.counters(record);
     return [byId('game_typing_count_text02').textContent, byId('game_typing_timer_text02').textContent];
   }), cases);
@@ -81,7 +69,7 @@ test('counters: a time of 0, below 0 or not a number switches the low-time blink
     [1, true],
     [4999, true],
   ];
-  const results = await page.evaluate((rows) => rows.map(([remaining]) => {
+  const results = await shared.page.evaluate((rows) => rows.map(([remaining]) => {
     TovrikView.timeWarning(true);
     TovrikView.counters({ answered: 1, remaining });
     return byId('game_typing_timer_text02').classList.contains('tovrik-time-warning');
@@ -98,7 +86,7 @@ test('paint and match: the first n UTF-16 units in a red span, the rest as text'
     ['かんじ', 9, '<span class="red">かんじ</span>'],
     ['<b>&</b>', 3, '<span class="red">&lt;b&gt;</span>&amp;&lt;/b&gt;'],
   ];
-  const results = await page.evaluate((rows) => rows.map(([text, n]) => {
+  const results = await shared.page.evaluate((rows) => rows.map(([text, n]) => {
     const el = byId('game_typing_topic_text01');
     el.innerHTML = '<i>old</i>';
     TovrikView.paint(el, text, n);
@@ -111,7 +99,7 @@ test('paint and match: the first n UTF-16 units in a red span, the rest as text'
     assert.equal(results[i].nodes, n > 0 ? 2 : 1, `paint(${JSON.stringify(text)}, ${n}) node count`);
   });
 
-  const matched = await page.evaluate(() => {
+  const matched = await shared.page.evaluate(() => {
     TovrikView.match(
       { id: 'l1', target: '漢字', reading: 'かんじ', description: '', detail: '' },
       { valid: true, complete: false, route: 'romaji', targetProgress: 1, readingProgress: 2, guide: 'kanji', guideProgress: 3 },
@@ -132,7 +120,7 @@ test('enable, disable and notice: the answer field and its label', async () => {
     [['notice', '処理を続けられません'], { readOnly: true, pointerEvents: 'none', value: 'typed', placeholder: '', label: '処理を続けられません', labelHidden: false }],
   ];
   for (const [[name, ...args], expected] of steps) {
-    await page.evaluate(([op, rest]) => {
+    await shared.page.evaluate(([op, rest]) => {
       // the field's text is the player's: only disable may empty it
       byId('title_inputForm').value = 'typed';
       TovrikView[op](...rest);
@@ -142,7 +130,7 @@ test('enable, disable and notice: the answer field and its label', async () => {
 });
 
 test('enable keeps the focus unless told not to; disable releases it', async () => {
-  const outcome = await page.evaluate(async () => {
+  const outcome = await shared.page.evaluate(async () => {
     const settle = () => new Promise((r) => setTimeout(r, 20));
     const field = TovrikView.input();
     field.blur();
@@ -164,7 +152,7 @@ test('enable keeps the focus unless told not to; disable releases it', async () 
 
 test('title: the title screen with the prompt, without the focus; enableInput false keeps the field disabled', async () => {
   const prompt = 'Input and Enter "Enter" here.';
-  const outcome = await page.evaluate(() => {
+  const outcome = await shared.page.evaluate(() => {
     TovrikView.mini();
     addCl('game_typing_timer_area', 'show');
     addCl('game_typing_count_area', 'show');
@@ -179,12 +167,12 @@ test('title: the title screen with the prompt, without the focus; enableInput fa
   });
   assert.deepEqual(outcome, { classes: ['', '', '', ''], clock: '00:15.00', count: '0000', focused: false, laterClock: '00:30.00' });
   assert.deepEqual(await fieldState(), { readOnly: true, pointerEvents: 'none', value: '', placeholder: '', label: '', labelHidden: true });
-  await page.evaluate(() => TovrikView.title(15000, {}));
+  await shared.page.evaluate(() => TovrikView.title(15000, {}));
   assert.deepEqual(await fieldState(), { readOnly: false, pointerEvents: 'auto', value: '', placeholder: prompt, label: prompt, labelHidden: false });
 });
 
 test('reset: every game element goes back to its resting state', async () => {
-  const outcome = await page.evaluate(() => {
+  const outcome = await shared.page.evaluate(() => {
     // the state classes the flow leaves on the game screen
     const dirty = {
       game_typing_topic_text01: ['show', 'hide'],
@@ -242,7 +230,7 @@ test('reset: every game element goes back to its resting state', async () => {
 });
 
 test('mini: the game layout, with the field disabled', async () => {
-  const outcome = await page.evaluate(() => {
+  const outcome = await shared.page.evaluate(() => {
     TovrikView.enable('prompt', false);
     TovrikView.mini();
     return [byId('title_window').classList.contains('mini'), byId('title_text').classList.contains('mini'), TovrikView.input().readOnly];
@@ -251,7 +239,7 @@ test('mini: the game layout, with the field disabled', async () => {
 });
 
 test('startCover: the line starts under the answer field, between its edges', async () => {
-  const outcome = await page.evaluate(() => {
+  const outcome = await shared.page.evaluate(() => {
     const layer = byId('tovrik_start_transition');
     const given = TovrikView.startCover();
     const rect = TovrikView.input().getBoundingClientRect();
@@ -273,7 +261,7 @@ test('startCover: the line starts under the answer field, between its edges', as
 });
 
 test('startCover: a field outside the viewport is limited to its edges', async () => {
-  const written = await page.evaluate(() => {
+  const written = await shared.page.evaluate(() => {
     const field = TovrikView.input();
     field.style.position = 'fixed';
     field.style.left = '-50px';
@@ -285,12 +273,12 @@ test('startCover: a field outside the viewport is limited to its edges', async (
     const layer = byId('tovrik_start_transition');
     return TovrikView.startProperties.map((name) => layer.style.getPropertyValue(name));
   });
-  const height = (await page.viewportSize()).height;
+  const height = (await shared.page.viewportSize()).height;
   assert.deepEqual(written, [`${height}px`, '0px', '0px']);
 });
 
 test('startReveal: opens the wipe and re-measures the line ends 400 ms later', async () => {
-  const outcome = await page.evaluate(async () => {
+  const outcome = await shared.page.evaluate(async () => {
     const layer = byId('tovrik_start_transition');
     TovrikView.startCover();
     const y = layer.style.getPropertyValue('--start-y');
@@ -319,7 +307,7 @@ test('startReveal: opens the wipe and re-measures the line ends 400 ms later', a
 });
 
 test('startReveal: a clearStartTransition before the re-measure drops it', async () => {
-  const outcome = await page.evaluate(async () => {
+  const outcome = await shared.page.evaluate(async () => {
     const layer = byId('tovrik_start_transition');
     TovrikView.startCover();
     TovrikView.startReveal();
@@ -344,7 +332,7 @@ test('startReveal: a clearStartTransition before the re-measure drops it', async
 });
 
 test('reset keeps a running wipe with preserveStartTransition, and stops it without', async () => {
-  const outcome = await page.evaluate(() => {
+  const outcome = await shared.page.evaluate(() => {
     const layer = byId('tovrik_start_transition');
     const snapshot = () => ({ classes: layer.className, props: TovrikView.startProperties.map((n) => layer.style.getPropertyValue(n) !== '') });
     TovrikView.startCover();
@@ -370,7 +358,7 @@ test('countDown: writes the step, and every call restarts the sweep with its dur
     [undefined, '800ms', 800],
     [-20, '1ms', 1],
   ];
-  const results = await page.evaluate((rows) => rows.map(([duration]) => {
+  const results = await shared.page.evaluate((rows) => rows.map(([duration]) => {
     const disc = byId('game_ready_signal_area');
     TovrikView.countDown(3, 1000);
     const before = disc.getAnimations()[0];
@@ -388,7 +376,7 @@ test('countDown: writes the step, and every call restarts the sweep with its dur
   cases.forEach(([duration, inline, length], i) => {
     assert.deepEqual(results[i], { inline, texts: ['3', 'count'], show: true, restarted: true, name: 'circle-sweep', length }, `countDown(3, ${String(duration)})`);
   });
-  const cleared = await page.evaluate(() => {
+  const cleared = await shared.page.evaluate(() => {
     TovrikView.clearEffects();
     return byId('game_ready_signal_area').style.getPropertyValue('--count-duration');
   });
@@ -402,7 +390,7 @@ test('resultBlink: digits wrapped with their delays, the blink length given, and
     ['10000', '100:00.00', 3 * (6 * 40 + 80), [[0, 40, 80, 120, 160], [0, 40, 80, 120, 160, 200, 240]]],
     ['--', 'none', 240, [[], []]],
   ];
-  const results = await page.evaluate((rows) => rows.map(([count, clock]) => {
+  const results = await shared.page.evaluate((rows) => rows.map(([count, clock]) => {
     const ids = TovrikView.resultNumberIds;
     byId(ids[0]).textContent = count;
     byId(ids[1]).textContent = clock;
@@ -440,7 +428,7 @@ test('resultBlink: digits wrapped with their delays, the blink length given, and
 });
 
 test('info, inlineExplanation, hideTopic and result set their layouts', async () => {
-  const outcome = await page.evaluate(() => {
+  const outcome = await shared.page.evaluate(() => {
     const has = (id, name) => byId(id).classList.contains(name);
     const box = byId('typing_description');
     TovrikView.info('説明\n'.repeat(40), true);
@@ -481,7 +469,7 @@ test('info, inlineExplanation, hideTopic and result set their layouts', async ()
 });
 
 test('the unused exit animation: its classes come and go, and clearEffects removes them', async () => {
-  const outcome = await page.evaluate(() => {
+  const outcome = await shared.page.evaluate(() => {
     const classes = () => ['game_typing_count_area', 'game_typing_timer_area', 'title_window'].map((id) => byId(id).className);
     const given = TovrikView.exitBegin();
     const begun = classes();
