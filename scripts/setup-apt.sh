@@ -15,6 +15,7 @@ packages=(
   python3 python3-fonttools python3-brotli python3-numpy python3-scipy
   fonts-noto-cjk fonts-noto-cjk-extra
   librsvg2-bin
+  gdb
 )
 
 missing=()

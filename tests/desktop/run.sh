@@ -23,6 +23,7 @@ trap 'rm -rf "$work" 2>/dev/null || { sleep 2; rm -rf "$work"; }' EXIT
 mkdir -m 700 "$work/runtime" "$work/tmp"
 export XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 mkdir -p "$build/artifacts"
+. "$here/stuck-report.sh"
 
 passed=0
 failed=0
@@ -100,10 +101,9 @@ if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tov
     fi
   fi
 else
-  running=no
-  kill -0 "$lost" 2>/dev/null && running="yes ($(ps -o stat=,wchan= -p "$lost" | tr -s ' '), $(ls /proc/"$lost"/task 2>/dev/null | wc -l) threads)"
+  running=$(stuck_report "$lost" "$build/artifacts/desktop-lost-no-window.txt")
   windows=$(DISPLAY=$display xwininfo -root -children 2>&1 | grep -E '^ +0x|error' | head -5 | tr -s ' \n' ' ')
-  fail "the window of tovrik did not appear on the test's own X server (display '$display', program still running: $running, top-level windows: ${windows:-none}): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
+  fail "the window of tovrik did not appear on the test's own X server (display '$display', program: $running, top-level windows: ${windows:-none}): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
   kill "$lost" "$xvfb" 2>/dev/null
 fi
 wait "$xvfb" 2>/dev/null

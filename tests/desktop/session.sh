@@ -11,6 +11,7 @@ cleanup() {
   wait 2>/dev/null
 }
 trap cleanup EXIT
+. "$here/stuck-report.sh"
 
 failures=0
 pass() { echo "ok - $1"; }
@@ -43,7 +44,7 @@ app=$!
 pids+=("$app")
 wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tovrik$' 2>/dev/null | head -1)
 if [ -z "$wid" ]; then
-  fail "the window of tovrik appeared (stderr: $(grep -v -i dbus "$work/app.err" | tail -c 300))"
+  fail "the window of tovrik appeared ($(stuck_report "$app" "$build/artifacts/desktop-no-window.txt"); stderr: $(grep -v -i dbus "$work/app.err" | tail -c 300))"
   exit 1
 fi
 pass "the window of tovrik appeared"
