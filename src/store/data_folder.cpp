@@ -1,14 +1,13 @@
 // The data folder beside the executable and its default files.
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "store.h"
 #include "system_error.h"
-#include "write_all.h"
+#include "new_file.h"
 
 namespace tovrik {
 namespace {
@@ -56,21 +55,14 @@ std::expected<void, std::string> ensure_default_files(const std::string& dir) {
     return std::unexpected("dataフォルダを作成できません: " + system_error_text(err));
   }
   for (const DefaultFile& file : default_files) {
-    std::string path = dir + "/" + std::string(file.name);
-    auto failed = [&](int err) {
-      return std::unexpected(std::string(file.name) + "を配置できません: " + system_error_text(err));
-    };
-    // Test and creation in one step: a file that appears meanwhile is never overwritten.
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return failed(errno);
+    const std::string path = dir + "/" + std::string(file.name);
+    // Most commands find every file in place, and looking spares them writing one; the
+    // look decides nothing, as the placing takes the name only while it is still free.
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) continue;
+    if (auto placed = place_new_file(path, file.content); !placed) {
+      return std::unexpected(std::string(file.name) + "を配置できません: " + system_error_text(placed.error()));
     }
-    int err = write_all(fd, file.content);
-    // A failed close can mean the bytes never reached the file; it is reported like a
-    // failed write. The partly written file stays for the user to see.
-    if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-    if (err != 0) return failed(err);
   }
   return {};
 }

@@ -33,15 +33,8 @@ std::expected<void, std::string> save_settings_to(const std::string& dir,
 
   int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return give_up("設定の一時ファイルを作成できません: " + system_error_text(errno));
-  int err = write_all(fd, settings_text);
-  if (err == 0 && ::fsync(fd) != 0) err = errno;
-  if (err != 0) {
-    ::close(fd);
+  if (int err = write_flush_close(fd, settings_text); err != 0) {
     return give_up("設定を書き込めません: " + system_error_text(err));
-  }
-  // Some file systems report a failed write only at the close.
-  if (::close(fd) != 0 && errno != EINTR) {
-    return give_up("設定を書き込めません: " + system_error_text(errno));
   }
   if (::rename(temp.c_str(), target.c_str()) != 0) {
     return give_up("設定を保存できません: " + system_error_text(errno));

@@ -35,7 +35,8 @@ inline constexpr std::uint64_t settings_size_limit = 65'536;
 std::expected<std::string, std::string> data_dir();
 
 // Creates the folder (with its parents) and every default file that is missing; an
-// existing entry is never replaced, whatever it holds.
+// existing entry is never replaced, whatever it holds. A default file that cannot be
+// written whole leaves no file of its name, and the files behind it are not attempted.
 std::expected<void, std::string> ensure_default_files(const std::string& dir);
 
 // The whole file as UTF-8 text, unchanged, if it is no folder and at most `limit` bytes.

@@ -50,6 +50,17 @@ std::string run_child_scenario(const std::string& mode) {
     lines += "pid " + std::to_string(::getpid()) + "\n";
     return lines;
   }
+  if (mode == "load-past-stale-part-files") {
+    // Files that a killed process of the same id may have left where this one writes.
+    auto dir = tovrik::data_dir();
+    if (!dir) return "ERROR: " + dir.error();
+    std::filesystem::create_directory(*dir);
+    for (int number = 0; number < 10; ++number) {
+      write_file(*dir + "/list_type.json.part-" + std::to_string(::getpid()) + "-" + std::to_string(number), "stale");
+    }
+    auto loaded = tovrik::typing_load_data();
+    return loaded ? "ok pid " + std::to_string(::getpid()) : "ERROR: " + loaded.error();
+  }
   return "unknown mode " + mode;
 }
 
@@ -103,6 +114,21 @@ TEST(StoreCommands, TemporaryFilesAreNumberedPerProcess) {
   std::vector<std::string> names = list_folder(dir);
   EXPECT_EQ(names, (std::vector<std::string>{"list_general.json", "list_it.json", "list_semiconductor.json",
                                              "list_type.json", "setting.ini", "setting.ini.tmp-" + pid + "-1"}));
+}
+
+TEST(StoreCommands, StalePartFilesAreLeftAndPassedOver) {
+  TempFolder tmp;
+  std::string answer = store_test::run_copy(tmp.path(), "load-past-stale-part-files");
+  ASSERT_TRUE(answer.starts_with("ok pid ")) << answer;
+  const std::string stem = "list_type.json.part-" + answer.substr(7) + "-";
+  std::vector<std::string> names = list_folder(tmp / "data");
+  EXPECT_EQ(names.size(), 15u);
+  for (const auto& file : tovrik::default_files) {
+    EXPECT_TRUE(read_file(tmp / "data/" + std::string(file.name)) == file.content) << file.name;
+  }
+  for (int number = 0; number < 10; ++number) {
+    EXPECT_EQ(read_file(tmp / "data/" + stem + std::to_string(number)), "stale") << stem << number;
+  }
 }
 
 }  // namespace

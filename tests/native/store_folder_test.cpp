@@ -69,32 +69,6 @@ TEST(StoreDefaultFiles, UnwritableFolderNamesTheFirstFile) {
   EXPECT_TRUE(store_test::list_folder(dir).empty());
 }
 
-TEST(StoreDefaultFiles, FailedWriteLeavesPartialFileAndStops) {
-  TempFolder tmp;
-  std::string dir = tmp / "data";
-  // A size limit between the sizes of the files: the first two fit, "list_it.json" is cut.
-  const auto& files = tovrik::default_files;
-  const rlim_t limit = files[2].content.size() - 100;
-  ASSERT_GT(limit, files[0].content.size());
-  ASSERT_GT(limit, files[1].content.size());
-  std::string answer = store_test::in_child([&] { store_test::limit_file_size(limit); }, [&] {
-    auto result = tovrik::ensure_default_files(dir);
-    return result ? std::string("ok") : result.error();
-  });
-  EXPECT_EQ(answer, "list_it.jsonを配置できません: File too large (os error 27)");
-  EXPECT_EQ(store_test::list_folder(dir),
-            (std::vector<std::string>{"list_general.json", "list_it.json", "list_type.json"}));
-  EXPECT_TRUE(read_file(dir + "/list_type.json") == files[0].content);
-  EXPECT_TRUE(read_file(dir + "/list_general.json") == files[1].content);
-  std::string partial = read_file(dir + "/list_it.json");
-  EXPECT_EQ(partial.size(), limit);
-
-  // The next command writes the two missing files and leaves the partial one alone.
-  ASSERT_TRUE(tovrik::ensure_default_files(dir));
-  EXPECT_EQ(store_test::list_folder(dir), five_files);
-  EXPECT_EQ(read_file(dir + "/list_it.json"), partial);
-}
-
 TEST(StoreReadText, SizeLimitBoundaries) {
   TempFolder tmp;
   struct Row {

@@ -87,6 +87,24 @@ TEST(StoreSave, FailedWriteRemovesTheTemporaryFile) {
   EXPECT_EQ(list_folder(dir), five_files);
 }
 
+// A process ended in the midst of writing its temporary file leaves that file, and the
+// old settings whole.
+TEST(StoreSave, KilledSaveLeavesTheOldFile) {
+  TempFolder tmp;
+  std::string dir = tmp / "data";
+  ASSERT_TRUE(tovrik::ensure_default_files(dir));
+  std::string text = std::string(60'000, ';') + "\n";
+  std::string answer = store_test::in_child([] { store_test::limit_file_size(1000, true); },
+                                            [&] { return save(dir, text); });
+  EXPECT_EQ(answer, "<child ended by signal " + std::to_string(SIGXFSZ) + ">");
+  EXPECT_EQ(read_file(dir + "/setting.ini"), std::string(tovrik::default_files[4].content));
+  std::vector<std::string> names = list_folder(dir);
+  ASSERT_EQ(names.size(), 6u);
+  EXPECT_TRUE(names[5].starts_with("setting.ini.tmp-")) << names[5];
+  EXPECT_EQ(save(dir, "[game]\n"), "ok");
+  EXPECT_EQ(read_file(dir + "/setting.ini"), "[game]\n");
+}
+
 TEST(StoreSave, FailedRenameRemovesTheTemporaryFile) {
   TempFolder tmp;
   std::string dir = tmp / "data";

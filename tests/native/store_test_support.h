@@ -2,17 +2,22 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,11 +135,32 @@ inline void make_read_only(const std::string& dir) {
                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
 }
 
-// Makes writes beyond `bytes` in any one file fail with EFBIG.
-inline void limit_file_size(rlim_t bytes) {
-  std::signal(SIGXFSZ, SIG_IGN);
+// Makes writes beyond `bytes` in any one file fail with EFBIG, as on a full disk; or, with
+// `killed`, ends the process with SIGXFSZ at the first such write, in the midst of it.
+inline void limit_file_size(rlim_t bytes, bool killed = false) {
+  std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
   rlimit limit{bytes, bytes};
   ::setrlimit(RLIMIT_FSIZE, &limit);
+}
+
+struct RefusedCall {
+  long number;  // a system call number, __NR_…
+  int error;    // the errno it answers
+};
+
+// Makes the given system calls fail at once in this process and its children, standing
+// for a file system that does not offer them; answers false if the filter was refused.
+// The test runs natively, so the call numbers are those of the running architecture.
+inline bool refuse_system_calls(std::initializer_list<RefusedCall> calls) {
+  std::vector<sock_filter> program{BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (const RefusedCall& call : calls) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(call.number), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (call.error & SECCOMP_RET_DATA)));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
 }
 
 // Copies the running test executable into `dir` and runs its copy in the child mode
