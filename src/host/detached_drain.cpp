@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,10 @@ namespace tovrik {
 namespace {
 
 [[noreturn]] void become_drain(int fd) {
+  // The caller's handlers are no business of the drain's, and cat starts as any program.
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  for (int signal = 1; signal < NSIG; ++signal) ::sigaction(signal, &plain, nullptr);
   sigset_t none;
   ::sigemptyset(&none);
   ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -50,14 +55,21 @@ int drain_detached(int fd) {
   if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) return errno;
   // A short-lived middle process starts the drain and ends at once, so the drain is
   // adopted by init (or the nearest subreaper) and no zombie of it waits on the caller.
+  // No handler of the caller's runs in the copies: every signal waits until the drain
+  // has cleared its mask for cat.
+  sigset_t all, saved;
+  ::sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &saved);
   const pid_t middle = ::_Fork();
-  if (middle < 0) return errno;
   if (middle == 0) {
     ::setsid();  // neither the caller's terminal nor its process group reaches the drain
     const pid_t drain = ::_Fork();
     if (drain == 0) become_drain(fd);
     ::_exit(drain < 0 ? errno : 0);
   }
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &saved, nullptr);
+  if (middle < 0) return fork_error;
   int status = 0;
   while (::waitpid(middle, &status, 0) < 0) {
     if (errno != EINTR) return errno;
