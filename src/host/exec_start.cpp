@@ -1,6 +1,15 @@
 // The open command: the target goes to xdg-open as its one argument through
 // posix_spawnp, so no shell ever reads it and blanks or &|<>^% stay part of it. The
 // command waits for xdg-open alone, never for the program it opens.
+//
+// What xdg-open starts inherits its standard streams and may write to them for hours,
+// after xdg-open and after the game have ended. Its standard error is /dev/null from the
+// start, as its bytes are discarded anyway. Its standard output is a pipe, because the
+// launcher's own bytes make the answer's line; once the launcher has ended, a pipe that
+// still has writers goes to a detached drain (detached_drain.h) that reads it to its end.
+// That costs one sleeping process while the opened program keeps the pipe, and no memory
+// or disk however much it writes, where a file or memory file read back later would grow
+// with every byte for as long as the program runs.
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -10,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "detached_drain.h"
 #include "host.h"
 #include "system_error.h"
 
@@ -50,12 +60,12 @@ int open_pipe(Pipe& p) {
 }
 
 // Reads what is there now from a non-blocking pipe; closes it at its end.
-int read_available(Fd& fd, std::string* keep) {
+int read_available(Fd& fd, std::string& keep) {
   char buffer[4096];
   while (fd.fd >= 0) {
     const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
     if (n > 0) {
-      if (keep != nullptr) keep->append(buffer, static_cast<std::size_t>(n));
+      keep.append(buffer, static_cast<std::size_t>(n));
     } else if (n == 0) {
       fd.reset();
     } else if (errno == EAGAIN) {
@@ -78,24 +88,32 @@ std::expected<bool, int> has_ended(pid_t pid) {
 }
 
 // Collects the launcher's output until the launcher itself has ended. Whatever it
-// started may inherit the pipes and keep them open for as long as it runs, so their
-// end is never waited for: once the launcher is gone, only what is already in them is
-// read. Both pipes are read as data comes, so a launcher that fills one cannot stall.
-int collect_until_exit(pid_t pid, Fd& out, Fd& err, std::string& out_bytes) {
+// started may inherit the pipe and keep it open for as long as it runs, so its end is
+// never waited for: once the launcher is gone, only what is already in it is read. The
+// pipe is read as data comes, so a launcher that fills it cannot stall.
+int collect_until_exit(pid_t pid, Fd& out, std::string& out_bytes) {
   Fd ended;
   ended.fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));  // a kernel without it is polled
   for (;;) {
-    pollfd fds[3] = {{out.fd, POLLIN, 0}, {err.fd, POLLIN, 0}, {ended.fd, POLLIN, 0}};
-    if (::poll(fds, 3, ended.fd >= 0 ? -1 : 10) < 0 && errno != EINTR) return errno;
-    if (const int code = read_available(out, &out_bytes); code != 0) return code;
-    if (const int code = read_available(err, nullptr); code != 0) return code;
+    pollfd fds[2] = {{out.fd, POLLIN, 0}, {ended.fd, POLLIN, 0}};
+    if (::poll(fds, 2, ended.fd >= 0 ? -1 : 10) < 0 && errno != EINTR) return errno;
+    if (const int code = read_available(out, out_bytes); code != 0) return code;
     const auto gone = has_ended(pid);
     if (!gone) return gone.error();
     if (*gone) break;
   }
   // What the launcher wrote just before it ended.
-  if (const int code = read_available(out, &out_bytes); code != 0) return code;
-  return read_available(err, nullptr);
+  return read_available(out, out_bytes);
+}
+
+// Whether anything the launcher started still holds the pipe's write end.
+bool has_writers(const Fd& fd) {
+  if (fd.fd < 0) return false;
+  pollfd probe = {fd.fd, POLLIN, 0};
+  while (::poll(&probe, 1, 0) < 0) {
+    if (errno != EINTR) return true;  // not known: the drain costs little
+  }
+  return (probe.revents & POLLHUP) == 0;
 }
 
 int make_nonblocking(const Fd& fd) {
@@ -104,13 +122,19 @@ int make_nonblocking(const Fd& fd) {
   return 0;
 }
 
-// The launcher gets an empty input, the two pipes as its output and error, and no
-// other descriptor of the host's.
-int set_up_streams(posix_spawn_file_actions_t& actions, const Pipe& out, const Pipe& err) {
+// The launcher gets an empty input, the pipe as its output, /dev/null as its error, and
+// no other descriptor of the host's.
+int set_up_streams(posix_spawn_file_actions_t& actions, const Pipe& out) {
   if (const int code = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0)) return code;
   if (const int code = posix_spawn_file_actions_adddup2(&actions, out.write.fd, STDOUT_FILENO)) return code;
-  if (const int code = posix_spawn_file_actions_adddup2(&actions, err.write.fd, STDERR_FILENO)) return code;
+  if (const int code = posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0)) return code;
   return posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+}
+
+// A session of its own, so a hang-up of the game's terminal or a signal to the game's
+// process group does not reach what the launcher opens.
+int set_up_session(posix_spawnattr_t& attributes) {
+  return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 }
 
 // The opener reads a leading "-" as an option; "./" in front names the same file.
@@ -139,37 +163,41 @@ std::expected<void, std::string> exec_start(std::string_view target) {
   if (target.find('\0') != std::string_view::npos) {
     return std::unexpected(std::string("Command failed with error: the target holds a NUL character"));
   }
-  Pipe out, err;
+  Pipe out;
   if (const int code = open_pipe(out); code != 0) return failure(code);
-  if (const int code = open_pipe(err); code != 0) return failure(code);
   if (const int code = make_nonblocking(out.read); code != 0) return failure(code);
-  if (const int code = make_nonblocking(err.read); code != 0) return failure(code);
 
   posix_spawn_file_actions_t actions;
   if (const int code = posix_spawn_file_actions_init(&actions); code != 0) return failure(code);
-  if (const int code = set_up_streams(actions, out, err); code != 0) {
+  posix_spawnattr_t attributes;
+  if (const int code = posix_spawnattr_init(&attributes); code != 0) {
     posix_spawn_file_actions_destroy(&actions);
     return failure(code);
   }
+  int spawned = set_up_streams(actions, out);
+  if (spawned == 0) spawned = set_up_session(attributes);
 
   std::string operand = as_operand(target);
   char* argv[] = {const_cast<char*>(kOpener), operand.data(), nullptr};
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, kOpener, &actions, nullptr, argv, environ);
+  if (spawned == 0) spawned = posix_spawnp(&pid, kOpener, &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return failure(spawned);
 
-  // The host's copies of the write ends go, so a pipe ends when its last writer does.
+  // The host's copy of the write end goes, so the pipe ends when its last writer does.
   out.write.reset();
-  err.write.reset();
   std::string stdout_bytes;
-  const int read_error = collect_until_exit(pid, out.read, err.read, stdout_bytes);
+  const int read_error = collect_until_exit(pid, out.read, stdout_bytes);
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return failure(errno);
   }
   if (read_error != 0) return failure(read_error);
+  // The target has been handed over: a drain that cannot start is no failure of the
+  // command, only the opened program's output then breaks as it would without one.
+  if (has_writers(out.read)) drain_detached(out.read.fd);
 
   const std::string line = "Command executed with stdout: " + byte_list(stdout_bytes) + "\n";
   std::fwrite(line.data(), 1, line.size(), stdout);

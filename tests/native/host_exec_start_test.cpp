@@ -7,6 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,38 +90,246 @@ TEST(ExecStart, WritesTheOpenersStdoutAsAByteList) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Command executed with stdout: [65, 10, 255]\n");
 }
 
-// The opened program runs on after the launcher: what it inherited must not tie the
-// command to it. The test adopts what the launcher leaves behind, so that it can end it
-// and show that nothing it started outlives it.
-TEST(ExecStart, AnswersWhenTheLauncherEndsThoughItsChildHoldsTheOutput) {
-  ASSERT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno);
-  FakeOpener opener("early", "sleep 15 &\necho $! > \"$(dirname \"$0\")/holder\"\n");
-  struct Adopted {
-    pid_t pid = 0;
-    ~Adopted() {
-      if (pid > 0 && ::kill(pid, SIGKILL) == 0) ::waitpid(pid, nullptr, 0);
-      ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+// Bounded waits for a busy machine: a probe that fails is "not yet".
+bool wait_until(const std::function<bool()>& probe, std::chrono::seconds bound = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + bound;
+  for (;;) {
+    if (probe()) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    ::usleep(10'000);
+  }
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The children of this process, zombies included.
+std::vector<pid_t> children() {
+  std::vector<pid_t> pids;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t pid; in >> pid;) pids.push_back(pid);
+  }
+  return pids;
+}
+
+// What follows ")" in /proc/PID/stat: state, parent, process group, session, ...
+std::vector<std::string> stat_fields(const std::string& stat) {
+  std::istringstream in(stat.substr(stat.rfind(')') + 1));
+  return {std::istream_iterator<std::string>(in), {}};
+}
+
+// Whatever the launcher leaves behind is adopted by the test, so that the test can watch
+// it, reap it and end it. On its way out it ends every process still there.
+class AdoptedProcesses {
+ public:
+  AdoptedProcesses() { EXPECT_EQ(::prctl(PR_SET_CHILD_SUBREAPER, 1), 0) << std::strerror(errno); }
+  AdoptedProcesses(const AdoptedProcesses&) = delete;
+  AdoptedProcesses& operator=(const AdoptedProcesses&) = delete;
+  ~AdoptedProcesses() {
+    // What an ended process started is adopted in its turn.
+    for (int round = 0; round < 100; ++round) {
+      const std::vector<pid_t> left = children();
+      if (left.empty()) break;
+      for (const pid_t pid : left) ::kill(pid, SIGKILL);
+      for (const pid_t pid : left) ::waitpid(pid, nullptr, 0);
     }
-  } holder;
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+  }
+
+  // Reaps whatever ends; the processes still there after the bound.
+  std::vector<pid_t> reap_all(std::chrono::seconds bound = std::chrono::seconds(60)) {
+    wait_until([] {
+      while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+      }
+      return children().empty();
+    }, bound);
+    return children();
+  }
+};
+
+// The opened program runs on after the launcher: what it inherited must not tie the
+// command to it.
+TEST(ExecStart, AnswersWhenTheLauncherEndsThoughItsChildHoldsTheOutput) {
+  AdoptedProcesses adopted;
+  FakeOpener opener("early", "sleep 15 &\necho $! > \"$(dirname \"$0\")/holder\"\n");
   testing::internal::CaptureStdout();
   const auto start = std::chrono::steady_clock::now();
   const auto result = exec_start("file.txt");
   const auto took = std::chrono::steady_clock::now() - start;
   const std::string line = testing::internal::GetCapturedStdout();
-  std::ifstream(opener.dir() / "holder") >> holder.pid;
+  pid_t holder = 0;
+  std::ifstream(opener.dir() / "holder") >> holder;
   ASSERT_TRUE(result.has_value()) << result.error();
   EXPECT_LT(took, std::chrono::seconds(10)) << "the command waited for the opened program";
   EXPECT_EQ(line, "Command executed with stdout: [101, 97, 114, 108, 121]\n");
 
-  // The holder still runs, as the opened program would; ended here, it is the last
-  // process the test started.
-  ASSERT_GT(holder.pid, 0) << "the fake opener did not say which process holds its output";
-  ASSERT_EQ(::kill(holder.pid, SIGKILL), 0) << "the holder " << holder.pid << " was not running";
-  ASSERT_EQ(::waitpid(holder.pid, nullptr, 0), holder.pid) << "the holder was not adopted by the test";
-  holder.pid = 0;
-  errno = 0;
-  EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "a process the test started is still there";
-  EXPECT_EQ(errno, ECHILD);
+  // The holder still runs, as the opened program would; once it is ended, nothing the
+  // command started may stay behind it.
+  ASSERT_GT(holder, 0) << "the fake opener did not say which process holds its output";
+  ASSERT_EQ(::kill(holder, SIGKILL), 0) << "the holder " << holder << " was not running";
+  ASSERT_EQ(::waitpid(holder, nullptr, 0), holder) << "the holder was not adopted by the test";
+  EXPECT_EQ(adopted.reap_all(), std::vector<pid_t>{}) << "processes the test started are still there";
+}
+
+// The children of the launcher meet broken pipes as a program started from a desktop
+// would: by being killed.
+class DefaultSigpipe {
+ public:
+  DefaultSigpipe() {
+    struct sigaction plain {};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &plain, &saved_);
+  }
+  ~DefaultSigpipe() { ::sigaction(SIGPIPE, &saved_, nullptr); }
+
+ private:
+  struct sigaction saved_ {};
+};
+
+// Who calls exec_start: the test itself, or a process of its own that ends after the
+// call, by itself or by a hang-up sent to its whole process group.
+enum class Caller { kThisProcess, kProcessThatExits, kProcessGroupHungUp };
+
+struct OpenedProgramCase {
+  std::string name;
+  std::string launcher_prints;  // printf text the launcher writes itself
+  std::string writes;           // shell text the opened program runs once the launcher has ended
+  Caller caller;
+  std::string line;
+};
+
+// The opened program, started in the background by the fake launcher: it notes its
+// process group and session, waits until the test says the launcher has ended, writes,
+// and last leaves a mark that it is still alive.
+std::string opened_program(const std::string& writes) {
+  return "dir=$(dirname \"$0\")\n"
+         "(\n"
+         "  cat /proc/self/stat > \"$dir/ids\"\n"
+         "  i=0\n"
+         "  while [ ! -e \"$dir/go\" ]; do\n"
+         "    i=$((i + 1)); if [ $i -gt 2400 ]; then exit 3; fi\n"
+         "    sleep 0.05\n"
+         "  done\n" +
+         writes +
+         "\n  echo alive > \"$dir/alive\"\n"
+         ") &\n"
+         "echo $! > \"$dir/opened\"\n";
+}
+
+std::string how_it_ended(int status) {
+  if (WIFSIGNALED(status)) {
+    return "was killed by signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+  }
+  return "ended with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// Runs exec_start in a process of its own whose standard output goes to `line_file`.
+pid_t start_caller(Caller caller, const std::filesystem::path& line_file) {
+  const pid_t pid = ::fork();
+  if (pid != 0) {
+    if (pid > 0 && caller == Caller::kProcessGroupHungUp) ::setpgid(pid, pid);
+    return pid;
+  }
+  if (caller == Caller::kProcessGroupHungUp) ::setpgid(0, 0);
+  const int fd = ::open(line_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) ::_exit(2);
+  const bool ok = exec_start("file.txt").has_value();
+  if (caller == Caller::kProcessGroupHungUp) {
+    ::alarm(300);  // the test hangs the group up long before
+    for (;;) ::pause();
+  }
+  ::_exit(ok ? 0 : 1);
+}
+
+void open_and_outlive(const OpenedProgramCase& c) {
+  SCOPED_TRACE(c.name);
+  DefaultSigpipe sigpipe;
+  AdoptedProcesses adopted;
+  FakeOpener opener(c.launcher_prints, opened_program(c.writes));
+  const auto& dir = opener.dir();
+  std::string line;
+  pid_t caller_group = ::getpgrp();
+  if (c.caller == Caller::kThisProcess) {
+    testing::internal::CaptureStdout();
+    const auto result = exec_start("file.txt");
+    line = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.has_value()) << result.error();
+    for (const pid_t pid : children()) {
+      const auto fields = stat_fields(file_text("/proc/" + std::to_string(pid) + "/stat"));
+      EXPECT_FALSE(!fields.empty() && fields[0] == "Z") << "the command left the zombie " << pid;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator("/proc/self/task"), {}), 1)
+        << "the command left a thread behind";
+  } else {
+    const pid_t caller = start_caller(c.caller, dir / "line");
+    ASSERT_GT(caller, 0) << std::strerror(errno);
+    int status = 0;
+    const auto ended = [&] { return ::waitpid(caller, &status, WNOHANG) == caller; };
+    if (c.caller == Caller::kProcessGroupHungUp) {
+      caller_group = caller;
+      const bool answered = wait_until([&] { return !file_text(dir / "line").empty(); });
+      ::kill(-caller, SIGHUP);
+      ASSERT_TRUE(wait_until(ended)) << "the caller outlived its hang-up";
+      ASSERT_TRUE(answered) << "the caller never got an answer";
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << "the caller " << how_it_ended(status);
+    } else {
+      ASSERT_TRUE(wait_until(ended)) << "the caller never ended";
+      EXPECT_EQ(status, 0) << "the caller " << how_it_ended(status);
+    }
+    line = file_text(dir / "line");
+  }
+  EXPECT_EQ(line, c.line);
+
+  // The launcher has ended, and in the cases of a caller of its own, so has the caller.
+  pid_t opened = 0;
+  std::ifstream(dir / "opened") >> opened;
+  ASSERT_GT(opened, 0) << "the fake opener did not say which program it started";
+  std::ofstream(dir / "go") << "go";
+  int status = 0;
+  bool gone = false;
+  ASSERT_TRUE(wait_until([&] {
+    if (std::filesystem::exists(dir / "alive")) return true;
+    const pid_t reaped = ::waitpid(opened, &status, WNOHANG);
+    gone = reaped == opened || (reaped < 0 && errno == ECHILD);
+    return gone;
+  })) << "the opened program neither finished its writes nor ended";
+  if (gone && !std::filesystem::exists(dir / "alive")) {
+    ADD_FAILURE() << "the opened program " << how_it_ended(status) << " before it finished its writes";
+  }
+
+  const auto ids = stat_fields(file_text(dir / "ids"));
+  ASSERT_GE(ids.size(), 4u) << "the opened program noted no process group and session";
+  EXPECT_NE(ids[2], std::to_string(caller_group)) << "the opened program is in the caller's process group";
+  EXPECT_NE(ids[3], std::to_string(::getsid(0))) << "the opened program is in the caller's session";
+
+  EXPECT_TRUE(gone || wait_until([&] { return ::waitpid(opened, nullptr, WNOHANG) != 0; }))
+      << "the opened program did not end after its mark";
+  EXPECT_EQ(adopted.reap_all(), std::vector<pid_t>{})
+      << "processes are still there after the opened program has ended";
+}
+
+TEST(ExecStart, WhatTheLauncherOpensKeepsItsOutputAndRunsOnItsOwn) {
+  const std::string both = "echo still writing\necho still writing >&2";
+  const std::string mebibyte =
+      "l=$(printf '%01023d' 0)\n"
+      "i=0\n"
+      "while [ $i -lt 1100 ]; do printf '%s\\n' \"$l\"; printf '%s\\n' \"$l\" >&2; i=$((i + 1)); done";
+  const std::string empty = "Command executed with stdout: []\n";
+  const std::vector<OpenedProgramCase> cases = {
+      {"a line to standard error after the launcher has ended", "", "echo still writing >&2", Caller::kThisProcess,
+       empty},
+      {"a line to standard output after the launcher has ended", "", "echo still writing", Caller::kThisProcess,
+       empty},
+      {"1.1 MiB to each stream after the launcher has ended", "", mebibyte, Caller::kThisProcess, empty},
+      {"writes after the calling process has ended", "", both, Caller::kProcessThatExits, empty},
+      {"the launcher's own output besides", "opened\\n", both, Caller::kThisProcess,
+       "Command executed with stdout: [111, 112, 101, 110, 101, 100, 10]\n"},
+      {"writes after a hang-up of the caller's process group", "", both, Caller::kProcessGroupHungUp, empty},
+  };
+  for (const OpenedProgramCase& c : cases) open_and_outlive(c);
 }
 
 TEST(ExecStart, TheLauncherInheritsOnlyItsThreeStandardStreams) {
