@@ -6,6 +6,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 failed=()
+. scripts/node-env.sh
+tovrik_node || exit 1
 
 run_suite() {
   local name=$1; shift
