@@ -10,4 +10,6 @@ fi
 if [ -x "$build/tovrik" ]; then
   echo "no display: serving the game for a plain browser instead" >&2
 fi
+. scripts/node-env.sh
+tovrik_node
 exec node scripts/serve.js dist

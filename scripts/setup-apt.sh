@@ -26,6 +26,7 @@ for p in "${packages[@]}"; do
 done
 
 # Node.js comes with the machine on some images from outside Debian; take Debian's only where none is there.
+# Debian's is older than the project needs: it serves to fetch the project's own (scripts/node-env.sh).
 if ! command -v node >/dev/null 2>&1 || ! command -v npm >/dev/null 2>&1; then
   missing+=(nodejs npm)
 fi

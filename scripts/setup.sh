@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Everything a fresh machine needs before the build: Debian packages, the pinned npm
-# packages, and the outside page libraries copied into the page folder.
+# Everything a fresh machine needs before the build: Debian packages, a new enough
+# Node.js, the pinned npm packages, and the outside page libraries copied into the page
+# folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup-apt.sh
+# Before npm ci, so that npm too runs on the project's node.
+. scripts/node-env.sh
+tovrik_node
 
 # npm ci is skipped when node_modules already matches the lock file, which keeps
 # repeated `make` calls quick.

@@ -6,6 +6,8 @@ set -uo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 failed=()
+. scripts/node-env.sh
+tovrik_node || exit 1
 
 run_suite() {
   local name=$1; shift
@@ -14,6 +16,7 @@ run_suite() {
 }
 
 run_suite native ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+run_suite setup tests/setup/node-env.sh
 # The runner's time-out bounds each test file as a whole (node 20 applies it to the
 # file), so one stuck file cannot hold the run; the page harness bounds each test within
 # it and names the one that ran out of time.

@@ -43,7 +43,7 @@ fi
 
 # The window page in a plain browser (headless Chromium, no display needed). Its harness
 # bounds each test and names the one that ran out of time; the runner bounds the file.
-if (cd "$here/../.." && timeout 900 node --test --test-timeout=600000 tests/desktop/) >"$work/window-page.log" 2>&1; then
+if (cd "$here/../.." && . scripts/node-env.sh && tovrik_node && timeout 900 node --test --test-timeout=600000 tests/desktop/) >"$work/window-page.log" 2>&1; then
   pass "the window page in a plain browser ($(grep -E '^# pass' "$work/window-page.log" | tr -d '#'))"
 else
   cat "$work/window-page.log"
