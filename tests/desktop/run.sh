@@ -24,6 +24,7 @@ mkdir -m 700 "$work/runtime" "$work/tmp"
 export XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 mkdir -p "$build/artifacts"
 . "$here/stuck-report.sh"
+. "$here/window-wait.sh"
 
 passed=0
 failed=0
@@ -84,7 +85,7 @@ own_display "$work/lost"
 (cd "$work/lost/app" && DISPLAY=$display XDG_DATA_HOME=$work/lost/data XDG_CACHE_HOME=$work/lost/cache NO_AT_BRIDGE=1 \
   exec ./tovrik >"$work/lost.out" 2>"$work/lost.err") &
 lost=$!
-if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tovrik$' >/dev/null 2>&1; then
+if waited=$(DISPLAY=$display wait_for_window '^Tovrik$' 120); then
   sleep 1
   kill "$xvfb"
   for ((i = 0; i < 1200; i++)); do kill -0 "$lost" 2>/dev/null || break; sleep 0.1; done
@@ -103,7 +104,7 @@ if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tov
 else
   running=$(stuck_report "$lost" "$build/artifacts/desktop-lost-no-window.txt")
   windows=$(DISPLAY=$display xwininfo -root -children 2>&1 | grep -E '^ +0x|error' | head -5 | tr -s ' \n' ' ')
-  fail "the window of tovrik did not appear on the test's own X server (display '$display', program: $running, top-level windows: ${windows:-none}): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
+  fail "the window of tovrik did not appear on the test's own X server (display '$display', $waited; program: $running, top-level windows: ${windows:-none}): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
   kill "$lost" "$xvfb" 2>/dev/null
 fi
 wait "$xvfb" 2>/dev/null
