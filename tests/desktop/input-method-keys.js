@@ -63,7 +63,25 @@ const geometry = async (id) => {
     .map((pattern) => Number((pattern.exec(info) || [0, NaN])[1]));
   return { area, shown: /Map State:\s+IsViewable/.test(info) };
 };
-const windowId = (await xdotool('search', '--onlyvisible', '--name', '^Tovrik$')).out.split('\n')[0];
+// The ids of the visible windows whose name matches PATTERN. xdotool walks the whole
+// window tree with no X error handler, so a window that goes away meanwhile (the
+// input method's and WebKit's come and go) ends the search with an X error: such an
+// answer says nothing, and the search is made again, for ten seconds at most. An
+// empty search ends with status 1 and prints nothing.
+const windowsNamed = async (pattern) => {
+  const end = Date.now() + 10000;
+  let answer;
+  do {
+    answer = await run('timeout', '5', 'xdotool', 'search', '--onlyvisible', '--name', pattern);
+    const lines = answer.out.split('\n').filter(Boolean);
+    if (answer.status === 0 && lines.length > 0 && lines.every((line) => /^\d+$/.test(line))) return lines;
+    if (answer.status === 1 && lines.length === 0) return [];
+    await sleep(100);
+  } while (Date.now() < end);
+  throw new Error(`the search for windows named ${pattern} ended with status ${answer.status}: ${answer.out.trim()}`);
+};
+let windowId;
+await until('the window of tovrik on the X server', async () => (windowId = (await windowsNamed('^Tovrik$'))[0]), 30000);
 // The field's box in the window's pixels.
 const fieldBox = () => {
   const frameBox = frame.getBoundingClientRect();
@@ -73,9 +91,8 @@ const fieldBox = () => {
 
 // The input method's windows on screen.
 const imWindows = async () => {
-  const ids = (await xdotool('search', '--onlyvisible', '--name', 'Fcitx5 Input Window')).out.trim().split('\n').filter(Boolean);
   const found = [];
-  for (const id of ids) {
+  for (const id of await windowsNamed('Fcitx5 Input Window')) {
     const { area, shown } = await geometry(id);
     if (shown) found.push(area);
   }

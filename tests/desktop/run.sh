@@ -24,11 +24,21 @@ mkdir -m 700 "$work/runtime" "$work/tmp"
 export XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 mkdir -p "$build/artifacts"
 . "$here/stuck-report.sh"
+. "$here/window-wait.sh"
 
 passed=0
 failed=0
 pass() { echo "ok - $1"; passed=$((passed + 1)); }
 fail() { echo "not ok - $1"; failed=$((failed + 1)); }
+# Shows LOG of checks run elsewhere and adds its ok / not ok lines to the counts; their
+# run's STATUS, if not 0 with no failed check in LOG, is a failure of its own: MESSAGE.
+#   tally LOG STATUS MESSAGE
+tally() {
+  cat "$1"
+  passed=$((passed + $(grep -c '^ok - ' "$1")))
+  failed=$((failed + $(grep -c '^not ok - ' "$1")))
+  if [ "$2" -ne 0 ] && ! grep -q '^not ok - ' "$1"; then fail "$3"; fi
+}
 
 # Without a display the program reports on standard error and ends with 101.
 mkdir -p "$work/nodisplay"
@@ -69,12 +79,8 @@ DISPLAY=$display timeout 1200 "$here/session.sh" "$build" "$work" >"$work/sessio
 status=$?
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
-cat "$work/session.log"
-passed=$((passed + $(grep -c '^ok - ' "$work/session.log")))
-failed=$((failed + $(grep -c '^not ok - ' "$work/session.log")))
-if [ "$status" -ne 0 ] && ! grep -q '^not ok - ' "$work/session.log"; then
-  fail "the X session on display '$display' ended with status $status: $(grep -v -i 'dbus' "$work/session.err" | tail -5)"
-fi
+tally "$work/session.log" "$status" \
+  "the X session on display '$display' ended with status $status: $(grep -v -i 'dbus' "$work/session.err" | tail -5)"
 
 # Losing the display while the window shows is a failure of the running program:
 # status 101 and the report on standard error. This X server is the test's own.
@@ -84,7 +90,7 @@ own_display "$work/lost"
 (cd "$work/lost/app" && DISPLAY=$display XDG_DATA_HOME=$work/lost/data XDG_CACHE_HOME=$work/lost/cache NO_AT_BRIDGE=1 \
   exec ./tovrik >"$work/lost.out" 2>"$work/lost.err") &
 lost=$!
-if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tovrik$' >/dev/null 2>&1; then
+if waited=$(DISPLAY=$display wait_for_window '^Tovrik$' 120); then
   sleep 1
   kill "$xvfb"
   for ((i = 0; i < 1200; i++)); do kill -0 "$lost" 2>/dev/null || break; sleep 0.1; done
@@ -102,11 +108,16 @@ if DISPLAY=$display timeout 120 xdotool search --sync --onlyvisible --name '^Tov
   fi
 else
   running=$(stuck_report "$lost" "$build/artifacts/desktop-lost-no-window.txt")
-  windows=$(DISPLAY=$display xwininfo -root -children 2>&1 | grep -E '^ +0x|error' | head -5 | tr -s ' \n' ' ')
-  fail "the window of tovrik did not appear on the test's own X server (display '$display', program: $running, top-level windows: ${windows:-none}): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
+  windows=$(DISPLAY=$display timeout 10 xwininfo -root -children 2>&1 | grep -E '^ +0x|error' | head -5 | tr -s ' \n' ' ')
+  fail "the window of tovrik did not appear on the test's own X server (display '$display', $waited; program: $running, top-level windows: ${windows:-none}): $(grep -v -i dbus "$work/lost.err" | tail -c 300)"
   kill "$lost" "$xvfb" 2>/dev/null
 fi
 wait "$xvfb" 2>/dev/null
+
+# The wait for a window itself, against a stand-in for the window query.
+timeout 300 "$here/window-wait-test.sh" >"$work/window-wait.log" 2>&1
+status=$?
+tally "$work/window-wait.log" "$status" "the window wait's checks ended with status $status: $(tail -5 "$work/window-wait.log")"
 
 echo "desktop: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -12,6 +12,7 @@ cleanup() {
 }
 trap cleanup EXIT
 . "$here/stuck-report.sh"
+. "$here/window-wait.sh"
 
 failures=0
 pass() { echo "ok - $1"; }
@@ -42,9 +43,8 @@ cp "$build/tovrik" "$work/app/"
 (cd "$work/app" && exec ./tovrik --an-argument-it-ignores x >"$work/app.out" 2>"$work/app.err") &
 app=$!
 pids+=("$app")
-wid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Tovrik$' 2>/dev/null | head -1)
-if [ -z "$wid" ]; then
-  fail "the window of tovrik appeared ($(stuck_report "$app" "$build/artifacts/desktop-no-window.txt"); stderr: $(grep -v -i dbus "$work/app.err" | tail -c 300))"
+if ! wid=$(wait_for_window '^Tovrik$' 120); then
+  fail "the window of tovrik appeared ($wid; program: $(stuck_report "$app" "$build/artifacts/desktop-no-window.txt"); stderr: $(grep -v -i dbus "$work/app.err" | tail -c 300))"
   exit 1
 fi
 pass "the window of tovrik appeared"
