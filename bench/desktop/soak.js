@@ -10,12 +10,23 @@ const state = () => app().state;
 const guide = () => gameDocument().getElementById('game_typing_topic_text02').textContent;
 // A command as a player gives it: the word typed into the field, then Return.
 const command = async (text, what) => {
+  const screen = state();
   if (!await until('the field to take ' + what, () => !field().readOnly, 30000, state)) return false;
   field().focus();
   await typeKeys(text);
   if (!await until('the field to show ' + what, () => field().value === text, 10000, () => field().value)) return false;
-  await xdotool('key', 'Return');
-  return true;
+  return leaveWithReturn(screen, what);
+};
+// Return, which a busy machine may lose: pressed again, as a player would, until the
+// screen is left.
+const leaveWithReturn = async (screen, what) => {
+  for (let press = 0; press < 5; press += 1) {
+    await xdotool('key', 'Return');
+    for (let i = 0; i < 100 && state() === screen; i += 1) await sleep(50);
+    if (state() !== screen) return true;
+  }
+  failures.push(`the screen "${screen}" did not take ${what} (the field shows ${show(field().value)})`);
+  return false;
 };
 
 for (let game = 1; game <= games; game += 1) {
@@ -30,8 +41,7 @@ for (let game = 1; game <= games; game += 1) {
     if (state() === 'result') break;
     if (state() === 'info') {
       field().focus();
-      await xdotool('key', 'Return');
-      if (!await until(`the end of the explanation in game ${game}`, () => state() !== 'info', 10000, state)) return report();
+      if (!await leaveWithReturn('info', `the end of the explanation in game ${game}`)) return report();
       continue;
     }
     questions += 1;
