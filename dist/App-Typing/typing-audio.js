@@ -262,19 +262,86 @@
     return new Error(track.name + 'の音源を読み込めません: ' + message);
   }
 
+  // ---- decoded music ----
+
+  // The library keeps a file's decoded audio only while some sound object of that file
+  // exists, and drops it when the last one is unloaded. Music tracks come and go with
+  // their scenes, so each scene would fetch and decode its files again, and the web view
+  // does not give the memory of those decodes back. A keeper is one more sound object per
+  // music file, made on first use, loaded once and never played: while it exists, every
+  // later track of its file takes the decoded audio it holds. A track made while its
+  // keeper still loads waits for it before loading itself, so that the file is decoded
+  // once; a keeper that fails or ends up without Web Audio (where the library keeps
+  // nothing decoded) is dropped, and its waiting tracks load on their own, as any track
+  // does without a keeper. So a failing file fails each track the same way, and a later
+  // track tries it afresh.
+  const musicKeepers = new Map();
+
+  function isMusicFile(path) {
+    return typeof path === 'string' && path.startsWith('Src-Music/');
+  }
+
+  function keeperReady(keeper) {
+    return keeper.howl.state() === 'loaded' && Boolean(keeper.howl._webAudio);
+  }
+
+  function releaseWaiting(keeper) {
+    const waiting = Array.from(keeper.waiting);
+    keeper.waiting.clear();
+    for (const load of waiting) load();
+  }
+
+  function dropKeeper(keeper) {
+    if (musicKeepers.get(keeper.path) === keeper) musicKeepers.delete(keeper.path);
+    try {
+      keeper.howl.unload();
+    } catch (error) {
+      // Nothing of it is left for us to free.
+    }
+  }
+
+  // The keeper of a music file, made now if there is none; null where nothing decoded
+  // can be kept.
+  function keeperFor(path) {
+    const known = musicKeepers.get(path);
+    // The library's global unload also takes keepers; a new one starts afresh.
+    if (known && known.howl.state() !== 'unloaded') return known;
+    if (known) musicKeepers.delete(path);
+    const Howl = root.Howl;
+    const howl = new Howl({ src: [path], autoplay: false, preload: true, loop: false, pool: OTHER_POOL, volume: 0 });
+    const keeper = { path, howl, waiting: new Set() };
+    if (!howl._webAudio || howl.state() === 'unloaded') {
+      dropKeeper(keeper);
+      return null;
+    }
+    howl.once('load', () => {
+      if (!keeperReady(keeper)) dropKeeper(keeper);
+      releaseWaiting(keeper);
+    });
+    howl.once('loaderror', () => {
+      dropKeeper(keeper);
+      releaseWaiting(keeper);
+    });
+    musicKeepers.set(path, keeper);
+    return keeper;
+  }
+
   function createTrack(name, channel, loop, guard) {
     checkedMix();
     if (!hasOwn(CONFIG.assets, name)) throw new TypeError('音源名が不正です: ' + name);
     const track = {
       name, channel, live: true, guard: guard || always,
       requests: new Map(), voices: new Map(), starting: null, cancelLoad: null,
-      failure: null, howl: null, boost: null, loadFailure: null,
+      failure: null, howl: null, boost: null, loadFailure: null, keeper: null, keeperWait: null,
     };
+    const path = CONFIG.assets[name];
+    const keeper = isMusicFile(path) ? keeperFor(path) : null;
+    const waits = keeper !== null && !keeperReady(keeper);
     const Howl = root.Howl;
     track.howl = new Howl({
-      src: [CONFIG.assets[name]],
+      src: [path],
       autoplay: false,
-      preload: true,
+      preload: !waits,
       loop: Boolean(loop),
       pool: channel === 'keyVolume' ? KEY_POOL : OTHER_POOL,
       volume: Math.min(1, baseAmplitude(track)),
@@ -311,6 +378,14 @@
     howl.on('end', (id) => {
       if (channel !== 'bgmVolume') track.voices.delete(id);
     });
+    if (waits) {
+      track.keeper = keeper;
+      track.keeperWait = () => {
+        track.keeperWait = null;
+        if (track.live) howl.load();
+      };
+      keeper.waiting.add(track.keeperWait);
+    }
     liveTracks.add(track);
     return track;
   }
@@ -354,6 +429,10 @@
     settleRequests(track);
     track.live = false;
     track.voices.clear();
+    if (track.keeperWait) {
+      track.keeper.waiting.delete(track.keeperWait);
+      track.keeperWait = null;
+    }
     try {
       track.howl.stop();
       track.howl.unload();

@@ -46,4 +46,15 @@ const nightState = () => ({
   filter: getComputedStyle(frame).filter,
 });
 const report = () => (failures.length === 0 ? 'ok' : failures.join('\n'));
+// Runs a program through the driver without blocking the window: its exit status and
+// what it wrote. Keys sent with xdotool reach the window through the X server, as a
+// player's do.
+const run = async (...argv) => {
+  const answer = await ask('run\n' + argv.join('\n'));
+  const cut = answer.indexOf('\n');
+  return { status: Number(answer.slice(0, cut)), out: answer.slice(cut + 1) };
+};
+const xdotool = (...args) => run('xdotool', ...args);
+const app = () => gameWindow().TovrikApp;
+const field = () => gameDocument().getElementById('title_inputForm');
 await until('the title screen', () => gameWindow().TovrikApp.state === 'title', 90000);

@@ -1,17 +1,8 @@
 // Shared part of the scenarios with the real input method (fcitx5 with anthy, started
-// by input-method.sh): programs run through the driver, the input method's state and
-// windows, a log of the field's key and composition events, and screenshots. The driver
-// joins it between checks.js and a scenario. Keys come from xdotool through the X server
-// and the input method, as a player's do.
-
-const run = async (...argv) => {
-  const answer = await ask('run\n' + argv.join('\n'));
-  const cut = answer.indexOf('\n');
-  return { status: Number(answer.slice(0, cut)), out: answer.slice(cut + 1) };
-};
-const xdotool = (...args) => run('xdotool', ...args);
-const app = () => gameWindow().TovrikApp;
-const field = () => gameDocument().getElementById('title_inputForm');
+// by input-method.sh): the input method's state and windows, a log of the field's key
+// and composition events, and screenshots. The driver joins it between checks.js and a
+// scenario. Keys come from xdotool through the X server and the input method, as a
+// player's do.
 
 // fcitx5-remote answers for the focused input context: 1 direct input, 2 anthy.
 const imState = async () => (await run('fcitx5-remote')).out.trim();

@@ -207,7 +207,9 @@ test('music scenes: intro then loop once, one run per scene, a stopped scene sta
     await TypingAudio.stopBgm();
     await menu;
     await sleep(1500);
-    const menuHowls = Howler._howls.filter((howl) => howl._src.startsWith('Src-Music/')).length;
+    // what may stay of the menu's files is one idle object each that keeps their decoded audio
+    const menuHowls = Howler._howls.filter((howl) => String(howl._src).startsWith('Src-Music/'))
+      .map((howl) => ({ src: String(howl._src), loop: howl._loop, voices: playingVoices(howl).length }));
     return { same, duringIntro, afterSwitch, stillLooping, titleEnded, menuSettled, menuHowls };
   });
   assert.equal(result.same, true, 'bgm of the playing scene returns its promise');
@@ -217,8 +219,102 @@ test('music scenes: intro then loop once, one run per scene, a stopped scene sta
   assert.deepEqual(result.stillLooping, [1]);
   assert.equal(result.titleEnded, 'resolved', 'another scene ends the title run');
   assert.equal(result.menuSettled, true);
-  assert.equal(result.menuHowls, 0, 'a scene stopped while loading never starts and is unloaded');
+  assert.deepEqual(result.menuHowls.filter((howl) => howl.loop || howl.voices > 0), [],
+    'a scene stopped while loading never starts and its tracks are unloaded');
+  assert.ok(new Set(result.menuHowls.map((howl) => howl.src)).size === result.menuHowls.length,
+    `one sound object at most is left of each menu file: ${JSON.stringify(result.menuHowls)}`);
   await page.close();
+});
+
+// Waits on real time, within the page, until a test holds; answers whether it did.
+const PAGE_UNTIL = `
+  window.until = async (holds) => {
+    for (let i = 0; i < 400 && !holds(); i += 1) await sleep(50);
+    return holds();
+  };
+  window.soundingVoices = (src) => howlsOf(src).reduce((sum, howl) => sum + playingVoices(howl).length, 0);
+`;
+
+test('music files: decoded once for the page, shared by every scene and preview; a retired track sounds no more', async () => {
+  const page = await openEngine(shared.h, { setup: harness.countDecodes });
+  await helpers(page);
+  await page.evaluate(PAGE_UNTIL);
+  const result = await page.evaluate(async () => {
+    await TypingAudio.prepare();
+    // the first use of a file by a scene and a preview at once
+    const scene = TypingAudio.bgm('gameAlt');
+    const preview = settle(TypingAudio.previewAsset('Virus_Entry'));
+    const together = await until(() => soundingVoices('Src-Music/Virus_Entry.mp3') === 2);
+    const previewOutcome = await preview;
+    await TypingAudio.stopPreviews();
+    TypingAudio.bgm('title');
+    const title = await until(() => soundingVoices('Src-Music/Nova_Logos.mp3') === 1);
+    const sceneEnded = await Promise.race([scene.then(() => 'resolved'), sleep(500).then(() => 'pending')]);
+    const gameAltAfter = { howls: howlsOf('Src-Music/Virus_Entry.mp3').length, voices: soundingVoices('Src-Music/Virus_Entry.mp3') };
+    TypingAudio.bgm('menu');
+    const menu = await until(() => soundingVoices('Src-Music/Synthtic_Think.mp3') === 1);
+    const titleAfter = ['Nova_Logos', 'Nova_Logos_Loop'].map((name) => {
+      const howls = howlsOf('Src-Music/' + name + '.mp3');
+      const nodes = howls.reduce((sum, howl) => sum + howl._sounds.filter((sound) => sound._node && sound._node.bufferSource).length, 0);
+      return { howls: howls.length, voices: soundingVoices('Src-Music/' + name + '.mp3'), nodes };
+    });
+    TypingAudio.bgm('title');
+    const titleAgain = await until(() => soundingVoices('Src-Music/Nova_Logos.mp3') === 1);
+    TypingAudio.bgm('gameAlt');
+    const gameAltAgain = await until(() => soundingVoices('Src-Music/Virus_Entry.mp3') === 1);
+    const previewAgain = await settle(TypingAudio.previewAsset('Synthtic_Think'));
+    await TypingAudio.stopAll();
+    return { together, previewOutcome, title, sceneEnded, gameAltAfter, menu, titleAfter, titleAgain, gameAltAgain,
+      previewAgain, decodes: window.decodes };
+  });
+  assert.equal(result.together, true, 'a scene and a preview of a file not yet loaded both sound');
+  assert.deepEqual(result.previewOutcome, { ok: true });
+  assert.equal(result.title, true);
+  assert.equal(result.sceneEnded, 'resolved');
+  assert.equal(result.titleAgain, true);
+  assert.equal(result.gameAltAgain, true);
+  assert.deepEqual(result.previewAgain, { ok: true });
+  const music = Object.fromEntries(Object.entries(result.decodes).filter(([file]) => file.startsWith('/Src-Music/')));
+  assert.deepEqual(music, {
+    '/Src-Music/Virus_Entry.mp3': 1, '/Src-Music/Nova_Logos.mp3': 1, '/Src-Music/Nova_Logos_Loop.mp3': 1,
+    '/Src-Music/Synthtic_Think.mp3': 1, '/Src-Music/Synthtic_Think_Loop.mp3': 1,
+  }, 'decodes of each music file');
+  assert.deepEqual(result.gameAltAfter, { howls: 1, voices: 0 }, 'of a retired scene only its file\'s silent keeper is left');
+  assert.equal(result.menu, true);
+  assert.deepEqual(result.titleAfter, [{ howls: 1, voices: 0, nodes: 0 }, { howls: 1, voices: 0, nodes: 0 }],
+    'the retired title tracks are gone with their voices');
+  await page.close();
+});
+
+test('a music file that fails to load fails its scene each time, and is tried afresh once it is back', async () => {
+  const cases = [
+    { what: 'a missing file', answer: { status: 404, body: '' },
+      message: 'Factorialの音源を読み込めません: Failed loading audio file with status: 404.' },
+    { what: 'a file that is no sound', answer: { status: 200, contentType: 'audio/mpeg', body: 'no sound at all' },
+      message: 'Factorialの音源を読み込めません: Decoding audio data failed.' },
+  ];
+  for (const c of cases) {
+    const page = await openEngine(shared.h);
+    await page.route('**/Src-Music/Factorial.mp3', (route) => route.fulfill(c.answer));
+    await helpers(page);
+    await page.evaluate(PAGE_UNTIL);
+    const failed = await page.evaluate(async () => {
+      await TypingAudio.prepare();
+      const outcomes = [await settle(TypingAudio.bgm('ready')), await settle(TypingAudio.bgm('ready'))];
+      return { outcomes, howls: howlsOf('Src-Music/Factorial.mp3').length };
+    });
+    assert.deepEqual(failed, { outcomes: Array(2).fill({ ok: false, kind: 'Error', message: c.message }), howls: 0 },
+      `${c.what}: each scene fails and nothing of the file is kept`);
+    await page.unroute('**/Src-Music/Factorial.mp3');
+    const back = await page.evaluate(async () => {
+      TypingAudio.bgm('ready');
+      const sounding = await until(() => soundingVoices('Src-Music/Factorial.mp3') === 1);
+      await TypingAudio.stopAll();
+      return sounding;
+    });
+    assert.equal(back, true, `${c.what}: the scene sounds once the file is back`);
+    await page.close();
+  }
 });
 
 test('effects cut their own earlier voices; an abort silences them', async () => {

@@ -78,6 +78,7 @@ function makeRoot({ courses = {}, game = {} } = {}) {
 
 // Opens the game on the page clock. Sounds are refused unless `sound` is set, so
 // that every run is silent in the same way and no real load races the fake clock.
+// `init` is a script that runs in the page before any of its own.
 async function openGame(options = {}) {
   const root = makeRoot(options);
   const h = await harness.start({ root });
@@ -87,6 +88,7 @@ async function openGame(options = {}) {
   if (!options.sound) {
     await page.route(/\.(mp3|wav)$/, (route) => route.abort());
   }
+  if (options.init) await page.addInitScript(options.init);
   await page.clock.install();
   await page.goto(h.url + 'index.html');
   const game = {

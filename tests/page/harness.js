@@ -170,10 +170,31 @@ function sharedPage({ open } = {}) {
   return shared;
 }
 
+// A page script, to run before the page's own: counts the decodes of Web Audio by the
+// file whose bytes they decode (as an XMLHttpRequest brought them) in window.decodes.
+function countDecodes() {
+  const files = new WeakMap();
+  const open = XMLHttpRequest.prototype.open;
+  XMLHttpRequest.prototype.open = function (method, url) {
+    const request = this;
+    request.addEventListener('load', () => {
+      if (request.response instanceof ArrayBuffer) files.set(request.response, new URL(url, document.baseURI).pathname);
+    });
+    return open.apply(this, arguments);
+  };
+  window.decodes = {};
+  const decode = AudioContext.prototype.decodeAudioData;
+  AudioContext.prototype.decodeAudioData = function (data) {
+    const file = files.get(data) || 'an unknown file';
+    window.decodes[file] = (window.decodes[file] || 0) + 1;
+    return decode.apply(this, arguments);
+  };
+}
+
 // Where suites keep screenshots; under build/ so nothing of it is committed.
 function artifactPath(name) {
   fs.mkdirSync(ARTIFACTS, { recursive: true });
   return path.join(ARTIFACTS, name);
 }
 
-module.exports = { test, start, sharedBrowser, sharedPage, artifactPath, DIST, ROOT, CHROMIUM_ARGS, TEST_MS };
+module.exports = { test, start, sharedBrowser, sharedPage, artifactPath, countDecodes, DIST, ROOT, CHROMIUM_ARGS, TEST_MS };
