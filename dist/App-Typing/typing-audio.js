@@ -235,6 +235,13 @@
     const inactiveSound = howl._inactiveSound;
     howl._inactiveSound = function () {
       const sound = inactiveSound.apply(this, arguments);
+      // A recycled voice that had a panner comes back with a fresh buffer source that is
+      // never started: play makes its own. Left wired to the voice's gain node, which the
+      // pool keeps, each replay would add one that the web view never frees.
+      if (sound && sound._paused && sound._node && sound._node.bufferSource &&
+          typeof this._cleanBuffer === 'function') {
+        this._cleanBuffer(sound._node);
+      }
       if (track.live && sound && sound._node && track.boost) {
         if (!rerouted.has(sound._node)) {
           sound._node.disconnect();

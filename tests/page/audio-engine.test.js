@@ -433,6 +433,45 @@ test('key clicks overlap, and the gain stage plays a voice above 100 %', async (
   assert.ok(Math.abs(result.amplitude - 1.2096) < 1e-3, `heard at ${result.amplitude}`);
 });
 
+// Keeps every buffer source the library makes, and marks those that were started.
+function traceSources() {
+  const start = AudioBufferSourceNode.prototype.start;
+  window.tovrikSources = [];
+  const create = AudioContext.prototype.createBufferSource;
+  AudioContext.prototype.createBufferSource = function () {
+    const source = create.call(this);
+    window.tovrikSources.push(source);
+    return source;
+  };
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    this.tovrikStarted = true;
+    return start.apply(this, args);
+  };
+}
+
+test('replayed voices leave no unstarted buffer source wired into the graph', async (t) => {
+  // A buffer source that is never started but stays connected lives as long as the
+  // voice's gain node, which the pool keeps for the page's lifetime.
+  const page = await pausedEngine(t, { setup: `(${traceConnections})(); (${traceSources})();` });
+  await helpers(page);
+  await prepareOnPageClock(page);
+  const wired = () => page.evaluate(() => window.tovrikSources
+    .filter((source) => !source.tovrikStarted && (source.tovrikOutputs || []).length > 0).length);
+  for (const what of ['effect clear', 'key normal input']) {
+    const before = await wired();
+    for (let i = 0; i < 24; i += 1) {
+      await page.evaluate((name) => {
+        window.played = settle(name === 'effect clear' ? TypingAudio.effect('clear') : TypingAudio.key('normal', 'input'));
+      }, what);
+      // past the longest of these sounds, so each voice has ended before the next
+      await page.clock.runFor(5000);
+      assert.deepEqual(await page.evaluate(() => window.played), { ok: true }, `${what}: play ${i + 1}`);
+    }
+    const added = (await wired()) - before;
+    assert.equal(added, 0, `${what}: 24 plays left ${added} unstarted buffer sources connected`);
+  }
+});
+
 test('without Web Audio a voice is capped at 100 % and the console is told once', async () => {
   const page = await openEngine(shared.h, {
     setup: () => { window.AudioContext = undefined; window.webkitAudioContext = undefined; },
