@@ -234,7 +234,23 @@
     const rerouted = new WeakSet();
     const inactiveSound = howl._inactiveSound;
     howl._inactiveSound = function () {
-      const sound = inactiveSound.apply(this, arguments);
+      // The spatial plugin's reset of a recycled voice drops its panner; setting the pan
+      // then makes a new one and restarts the voice to wire it in. That is a panner and
+      // two buffer sources more in every play, which the web view frees only long after.
+      // Hidden from the reset, the panner stays wired and the pan is merely set anew.
+      const panners = new Map();
+      for (const kept of this._sounds) {
+        if (kept._ended && kept._panner && kept._panner.pan) {
+          panners.set(kept, kept._panner);
+          kept._panner = undefined;
+        }
+      }
+      let sound;
+      try {
+        sound = inactiveSound.apply(this, arguments);
+      } finally {
+        for (const [kept, panner] of panners) kept._panner = panner;
+      }
       // A recycled voice that had a panner comes back with a fresh buffer source that is
       // never started: play makes its own. Left wired to the voice's gain node, which the
       // pool keeps, each replay would add one that the web view never frees.

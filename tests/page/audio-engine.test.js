@@ -437,11 +437,17 @@ test('key clicks overlap, and the gain stage plays a voice above 100 %', async (
 function traceSources() {
   const start = AudioBufferSourceNode.prototype.start;
   window.tovrikSources = [];
+  window.tovrikPanners = 0;
   const create = AudioContext.prototype.createBufferSource;
   AudioContext.prototype.createBufferSource = function () {
     const source = create.call(this);
     window.tovrikSources.push(source);
     return source;
+  };
+  const createPanner = AudioContext.prototype.createStereoPanner;
+  AudioContext.prototype.createStereoPanner = function () {
+    window.tovrikPanners += 1;
+    return createPanner.call(this);
   };
   AudioBufferSourceNode.prototype.start = function (...args) {
     this.tovrikStarted = true;
@@ -449,16 +455,21 @@ function traceSources() {
   };
 }
 
-test('replayed voices leave no unstarted buffer source wired into the graph', async (t) => {
+test('replayed voices keep their panner and leave no unstarted buffer source wired into the graph', async (t) => {
   // A buffer source that is never started but stays connected lives as long as the
-  // voice's gain node, which the pool keeps for the page's lifetime.
+  // voice's gain node, which the pool keeps for the page's lifetime; and every node made
+  // in a play is memory the web view gives back only long after.
   const page = await pausedEngine(t, { setup: `(${traceConnections})(); (${traceSources})();` });
   await helpers(page);
   await prepareOnPageClock(page);
   const wired = () => page.evaluate(() => window.tovrikSources
     .filter((source) => !source.tovrikStarted && (source.tovrikOutputs || []).length > 0).length);
+  const made = () => page.evaluate(() => ({ panners: window.tovrikPanners, sources: window.tovrikSources.length }));
   for (const what of ['effect clear', 'key normal input']) {
+    const layers = await page.evaluate((name) => (name === 'effect clear' ? TypingAudio.config.effects.clear.length
+      : TypingAudio.getMix().keyboards.input.filter((layer) => layer.enabled).length), what);
     const before = await wired();
+    let afterFirst = null;
     for (let i = 0; i < 24; i += 1) {
       await page.evaluate((name) => {
         window.played = settle(name === 'effect clear' ? TypingAudio.effect('clear') : TypingAudio.key('normal', 'input'));
@@ -466,9 +477,14 @@ test('replayed voices leave no unstarted buffer source wired into the graph', as
       // past the longest of these sounds, so each voice has ended before the next
       await page.clock.runFor(5000);
       assert.deepEqual(await page.evaluate(() => window.played), { ok: true }, `${what}: play ${i + 1}`);
+      if (i === 0) afterFirst = await made();
     }
     const added = (await wired()) - before;
     assert.equal(added, 0, `${what}: 24 plays left ${added} unstarted buffer sources connected`);
+    const last = await made();
+    assert.equal(last.panners - afterFirst.panners, 0, `${what}: plays 2 to 24 made new panners`);
+    assert.equal(last.sources - afterFirst.sources, 23 * layers,
+      `${what}: plays 2 to 24 of ${layers} layers made ${last.sources - afterFirst.sources} buffer sources`);
   }
 });
 

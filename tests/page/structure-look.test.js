@@ -384,6 +384,63 @@ test('wipe, countdown disc and result blink run their keyframes to the end', asy
   ]);
 });
 
+// The web view keeps a font for every size it draws, so a size that moved once a frame
+// would leave hundreds of fonts behind in each game. Every font-size transition instead
+// passes through a few fixed sizes. Each transition is paused and sampled at 600 points.
+test('font sizes move in a few fixed steps, never once a frame', async () => {
+  const result = ['#game_typing_timer_text01-1', '#game_typing_timer_text01-2', '#game_typing_timer_text01-3',
+    '#game_typing_timer_text02', '#game_typing_count_text01-1', '#game_typing_count_text01-2',
+    '#game_typing_count_text02'];
+  // [what changes, the elements whose size moves, the most sizes one may pass through]
+  const cases = [
+    ['result layout', result, 16],
+    ['game layout', ['#title_explanatipn'], 4],
+    ['label rising over typed text', ['#title_inputFormLabel'], 3],
+  ];
+  for (const [change, selectors, most] of cases) {
+    await open({ instant: false });
+    await shared.page.evaluate(() => {
+      const field = document.getElementById('title_inputForm');
+      field.placeholder = 'Input';
+      field.value = '';
+      field.blur();
+      for (const animation of document.getAnimations()) animation.finish();
+    });
+    const seen = await shared.page.evaluate(([what, sels]) => {
+      const field = document.getElementById('title_inputForm');
+      for (const sel of sels) getComputedStyle(document.querySelector(sel)).fontSize;
+      if (what === 'result layout') {
+        for (const id of ['game_typing_timer_area', 'game_typing_count_area']) document.getElementById(id).classList.add('result');
+      } else if (what === 'game layout') {
+        document.getElementById('title_window').classList.add('mini');
+      } else {
+        field.value = 'a';
+      }
+      const out = {};
+      for (const sel of sels) {
+        const el = document.querySelector(sel);
+        const moving = el.getAnimations().filter((a) => a.transitionProperty === 'font-size');
+        if (moving.length !== 1) { out[sel] = { transitions: moving.length }; continue; }
+        const [transition] = moving;
+        transition.pause();
+        const end = transition.effect.getComputedTiming().endTime;
+        const sizes = new Set();
+        for (let i = 0; i <= 600; i += 1) {
+          transition.currentTime = (end * i) / 600;
+          sizes.add(getComputedStyle(el).fontSize);
+        }
+        out[sel] = { transitions: 1, sizes: sizes.size };
+      }
+      return out;
+    }, [change, selectors]);
+    for (const sel of selectors) {
+      assert.equal(seen[sel].transitions, 1, `${change}: ${sel} has one font-size transition`);
+      assert.ok(seen[sel].sizes >= 2 && seen[sel].sizes <= most,
+        `${change}: ${sel} passes through ${seen[sel].sizes} font sizes (wanted 2 to ${most})`);
+    }
+  }
+});
+
 test('both serif faces load and draw the page texts', async () => {
   await open();
   const faces = await shared.page.evaluate(async () => {
