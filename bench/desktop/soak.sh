@@ -4,7 +4,8 @@
 # folder, with clears, retries, time-outs and exits. After each game the PSS of the web
 # process(es), the host (the driver, which opens the window as the program does) and
 # the network process, then each one's growth per game after the first two (least
-# squares). Prints the table; asserts nothing.
+# squares), with the web processes' PSS split into anonymous, file-backed and shared
+# memory. Prints the table; asserts nothing.
 #   bench/desktop/soak.sh [BUILD_DIR] [--games N]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -94,17 +95,19 @@ export TOVRIK_DRIVER_SECONDS=$((games * 180 + 300))
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$here/soak.sh" --in-session "$work"
 
 awk -v games="$games" '
-  { n++; g[n] = $1; web[n] = $2 / 1024; host[n] = $3 / 1024; net[n] = $4 / 1024; webs[n] = $5 }
+  { n++; g[n] = $1; web[n] = $2 / 1024; host[n] = $3 / 1024; net[n] = $4 / 1024; webs[n] = $5
+    anon[n] = $6 / 1024; file[n] = $7 / 1024; shmem[n] = $8 / 1024 }
   function slope(v,   i, sx, sy, sxx, sxy, m) {
     for (i = 3; i <= n; i++) { m++; sx += g[i]; sy += v[i]; sxx += g[i] * g[i]; sxy += g[i] * v[i] }
     if (m < 2) return "-"
     return sprintf("%+.1f", (m * sxy - sx * sy) / (m * sxx - sx * sx))
   }
   END {
-    printf "%5s %12s %12s %12s\n", "game", "web MB", "host MB", "network MB"
+    printf "%5s %12s %12s %12s   %s\n", "game", "web MB", "host MB", "network MB", "web: anonymous / file / shared MB"
     for (i = 1; i <= n; i++)
-      printf "%5d %12.1f %12.1f %12.1f%s\n", g[i], web[i], host[i], net[i], (webs[i] > 1 ? "  (" webs[i] " web processes)" : "")
-    printf "%5s %12s %12s %12s\n", "MB/game", slope(web), slope(host), slope(net)
+      printf "%5d %12.1f %12.1f %12.1f   %.1f / %.1f / %.1f%s\n", g[i], web[i], host[i], net[i], anon[i], file[i], shmem[i],
+        (webs[i] > 1 ? "  (" webs[i] " web processes)" : "")
+    printf "%5s %12s %12s %12s   %s / %s / %s\n", "MB/game", slope(web), slope(host), slope(net), slope(anon), slope(file), slope(shmem)
     if (n >= 2) printf "web process after game %d: %+.1f MB against its figure after game 2\n", g[n], web[n] - web[2]
     if (n < games) printf "only %d of %d games were measured\n", n, games
     print "goals: under 5 MB a game (games 3 on); web within 150 MB of game 2 after 20 games"
