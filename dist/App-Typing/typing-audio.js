@@ -251,8 +251,9 @@
       } finally {
         for (const [kept, panner] of panners) kept._panner = panner;
       }
-      // A recycled voice that had a panner comes back with a fresh buffer source that is
-      // never started: play makes its own. Left wired to the voice's gain node, which the
+      // A recycled voice whose panner the reset still drops (a full panner, where the
+      // context has no stereo panner) comes back with a fresh buffer source that is never
+      // started: play makes its own. Left wired to the voice's gain node, which the
       // pool keeps, each replay would add one that the web view never frees.
       if (sound && sound._paused && sound._node && sound._node.bufferSource &&
           typeof this._cleanBuffer === 'function') {
