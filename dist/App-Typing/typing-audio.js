@@ -277,9 +277,52 @@
             : track.starting ? track.starting.gain : 1;
           sound._volume = routedVoice(track, gain);
         }
-        return refreshBuffer.apply(this, arguments);
+        const result = refreshBuffer.apply(this, arguments);
+        if (sound && sound._node && sound._node.bufferSource) watchSource(sound._node.bufferSource);
+        return result;
       };
     }
+    // The library ends a voice on a timer and unhooks its buffer source there and then,
+    // often before the audio has played out (a third of all key clicks), and on every
+    // stop. The web view frees a started source only once the graph has played it to its
+    // end, so each one unhooked early is kept for the page's lifetime. Such a source is
+    // stopped where it stands instead, which silences it as the unhooking did, and is
+    // unhooked when it reports its end.
+    const cleanBuffer = howl._cleanBuffer;
+    if (typeof cleanBuffer === 'function') {
+      howl._cleanBuffer = function (node) {
+        const source = node ? node.bufferSource : null;
+        const state = source ? watchedSources.get(source) : undefined;
+        if (!track.live || !state || !state.started || state.ended) return cleanBuffer.apply(this, arguments);
+        state.released = true;
+        source.onended = null;
+        try {
+          source.stop();
+        } catch (error) {
+          // Already stopping: its end is on the way all the same.
+        }
+        node.bufferSource = null;
+        return this;
+      };
+    }
+  }
+
+  const watchedSources = new WeakMap();
+
+  function watchSource(source) {
+    if (watchedSources.has(source) || typeof source.addEventListener !== 'function' ||
+        typeof source.start !== 'function') return;
+    const state = { started: false, ended: false, released: false };
+    watchedSources.set(source, state);
+    const start = source.start;
+    source.start = function () {
+      state.started = true;
+      return start.apply(this, arguments);
+    };
+    source.addEventListener('ended', () => {
+      state.ended = true;
+      if (state.released) source.disconnect();
+    });
   }
 
   function loadError(track, message) {

@@ -488,6 +488,68 @@ test('replayed voices keep their panner and leave no unstarted buffer source wir
   }
 });
 
+// Marks every buffer source that reports its end, and whether it was unhooked before.
+function traceEnds() {
+  const create = AudioContext.prototype.createBufferSource;
+  const start = AudioBufferSourceNode.prototype.start;
+  const disconnect = AudioNode.prototype.disconnect;
+  window.tovrikStarted = [];
+  AudioContext.prototype.createBufferSource = function () {
+    const source = create.call(this);
+    // first among its listeners, so that it sees the end before any reaction to it
+    source.addEventListener('ended', () => { source.tovrikEnded = true; });
+    return source;
+  };
+  AudioBufferSourceNode.prototype.start = function (...args) {
+    window.tovrikStarted.push(this);
+    return start.apply(this, args);
+  };
+  AudioNode.prototype.disconnect = function (...args) {
+    if (this instanceof AudioBufferSourceNode && !this.tovrikEnded) this.tovrikCutOff = true;
+    return disconnect.apply(this, args);
+  };
+}
+
+test('a voice that ends or is stopped stays in the graph until it has played out, then leaves it', async (t) => {
+  // The web view frees a started buffer source only once the graph has played it to its
+  // end; one unhooked before is kept for the page's lifetime. On a paused page clock the
+  // library's end timers run ahead of the audio, as a busy machine's do.
+  const page = await pausedEngine(t, { setup: `(${traceConnections})(); (${traceEnds})();` });
+  await helpers(page);
+  await prepareOnPageClock(page);
+  const plays = {
+    'key clicks that end': () => TypingAudio.key('normal', 'input'),
+    'an effect that ends': () => TypingAudio.effect('clear'),
+    'an effect cut by its next play': () => TypingAudio.effect('clear'),
+  };
+  for (const [what, play] of Object.entries(plays)) {
+    const first = await page.evaluate(() => window.tovrikStarted.length);
+    await page.evaluate(`window.played = settle((${play})()); undefined`);
+    if (what === 'an effect cut by its next play') {
+      await page.clock.runFor(10);
+      await page.evaluate(`window.played = settle((${play})()); undefined`);
+    }
+    await page.clock.runFor(5000);
+    assert.deepEqual(await page.evaluate(() => window.played), { ok: true }, `${what}: played`);
+    const state = () => page.evaluate((from) => window.tovrikStarted.slice(from).map((source) => ({
+      cutOff: Boolean(source.tovrikCutOff), ended: Boolean(source.tovrikEnded),
+      wired: (source.tovrikOutputs || []).length > 0,
+    })), first);
+    const sources = await state();
+    assert.ok(sources.length > 0, `${what}: no voice started`);
+    assert.deepEqual(sources.filter((source) => source.cutOff).length, 0,
+      `${what}: ${sources.length} voices, unhooked before their end: ${JSON.stringify(sources)}`);
+    // Real time, which the audio runs on: each voice plays out and is then unhooked.
+    let left = sources;
+    for (let i = 0; i < 200 && left.some((source) => !source.ended || source.wired); i += 1) {
+      await new Promise((resolve) => setTimeout(resolve, 50));
+      left = await state();
+    }
+    assert.deepEqual(left.filter((source) => !source.ended || source.wired), [],
+      `${what}: voices that did not end, or stayed wired after their end`);
+  }
+});
+
 test('without Web Audio a voice is capped at 100 % and the console is told once', async () => {
   const page = await openEngine(shared.h, {
     setup: () => { window.AudioContext = undefined; window.webkitAudioContext = undefined; },
