@@ -230,8 +230,20 @@
     boost.gain.setValueAtTime(BOOST_GAIN, context.currentTime);
     boost.connect(library.masterGain);
     track.boost = boost;
+    // The library gives a voice its own stereo panner at its first pan, even a centred
+    // one, and the web view keeps memory for each one made: about 3 MB a game of key
+    // clicks. Centred voices share one panner held at the centre, in front of the boost
+    // node, instead. Panning is linear, so each is heard as through a centred panner of
+    // its own (a mono voice at the same reduced level). A voice with a panner of its own
+    // (a layer panned off the centre) goes past it: its signal is stereo already, and a
+    // stereo input would make the shared panner take its mono voices as stereo too.
+    if (typeof context.createStereoPanner === 'function') {
+      const centre = context.createStereoPanner();
+      centre.pan.setValueAtTime(0, context.currentTime);
+      centre.connect(boost);
+      track.centre = centre;
+    }
 
-    const rerouted = new WeakSet();
     const inactiveSound = howl._inactiveSound;
     howl._inactiveSound = function () {
       // The spatial plugin's reset of a recycled voice drops its panner; setting the pan
@@ -260,11 +272,7 @@
         this._cleanBuffer(sound._node);
       }
       if (track.live && sound && sound._node && track.boost) {
-        if (!rerouted.has(sound._node)) {
-          sound._node.disconnect();
-          sound._node.connect(track.boost);
-          rerouted.add(sound._node);
-        }
+        routeVoice(track, sound);
         sound._volume = routedVoice(track, track.starting ? track.starting.gain : 1);
       }
       return sound;
@@ -305,6 +313,22 @@
         return this;
       };
     }
+  }
+
+  // The node each voice's gain node feeds: the shared centre or, past it, the boost node.
+  const voiceRoutes = new WeakMap();
+
+  function routeVoice(track, sound) {
+    if (!track.boost || !sound || !sound._node) return;
+    const target = track.centre && !sound._panner ? track.centre : track.boost;
+    if (voiceRoutes.get(sound._node) === target) return;
+    sound._node.disconnect();
+    sound._node.connect(target);
+    voiceRoutes.set(sound._node, target);
+  }
+
+  function voiceOf(track, id) {
+    return track.howl._sounds.find((sound) => sound._id === id) || null;
   }
 
   const watchedSources = new WeakMap();
@@ -399,7 +423,7 @@
     const track = {
       name, channel, live: true, guard: guard || always,
       requests: new Map(), voices: new Map(), starting: null, cancelLoad: null,
-      failure: null, howl: null, boost: null, loadFailure: null, keeper: null, keeperWait: null,
+      failure: null, howl: null, boost: null, centre: null, loadFailure: null, keeper: null, keeperWait: null,
     };
     const path = CONFIG.assets[name];
     const keeper = isMusicFile(path) ? keeperFor(path) : null;
@@ -506,10 +530,12 @@
     } catch (error) {
       // An unload that the library cannot finish leaves nothing for us to undo.
     }
-    if (track.boost) {
-      try { track.boost.disconnect(); } catch (error) { /* already detached */ }
-      track.boost = null;
+    for (const node of [track.centre, track.boost]) {
+      if (!node) continue;
+      try { node.disconnect(); } catch (error) { /* already detached */ }
     }
+    track.centre = null;
+    track.boost = null;
     liveTracks.delete(track);
     previewTracks.delete(track);
   }
@@ -568,7 +594,14 @@
         track.voices.set(id, gain);
         track.howl.volume(routedVoice(track, gain), id);
         track.howl.rate(rate === undefined ? 1 : rate, id);
-        if (typeof track.howl.stereo === 'function') track.howl.stereo(pan === undefined ? 0 : pan, id);
+        const position = pan === undefined ? 0 : pan;
+        const voice = voiceOf(track, id);
+        // A centred voice without a panner of its own is centred by the track's shared one.
+        if (typeof track.howl.stereo === 'function' &&
+            (!track.centre || position !== 0 || !voice || voice._panner)) {
+          track.howl.stereo(position, id);
+        }
+        routeVoice(track, voice);
       } else {
         if (!request.failed) track.howl.stop(id);
         request.finish();

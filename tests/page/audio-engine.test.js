@@ -416,9 +416,11 @@ test('key clicks overlap, and the gain stage plays a voice above 100 %', async (
   for (let i = 0; i < 100; i += 1) {
     result = await page.evaluate(() => {
       const voice = playingVoices(howlsOf('Src-Sound/keyboard5.mp3')[0]).at(-1);
-      const boost = voice._node.tovrikOutputs[0];
+      const centre = voice._node.tovrikOutputs[0];
+      const boost = centre && centre.tovrikOutputs && centre.tovrikOutputs[0];
       return {
         amplitude: voice._node.gain.value * 32,
+        centred: centre instanceof StereoPannerNode && centre.tovrikOutputs.length === 1,
         boostGain: boost && boost.gain && boost.gain.value,
         boostToMaster: Boolean(boost && boost.tovrikOutputs && boost.tovrikOutputs[0] === Howler.masterGain),
         outputs: voice._node.tovrikOutputs.length,
@@ -427,7 +429,8 @@ test('key clicks overlap, and the gain stage plays a voice above 100 %', async (
     if (Math.abs(result.amplitude - 1.2096) < 1e-3 && result.boostGain === 32) break;
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  assert.equal(result.outputs, 1, 'the voice feeds only the boost node');
+  assert.equal(result.outputs, 1, 'the voice feeds only its track\'s centre');
+  assert.equal(result.centred, true, 'the centre feeds only the boost node');
   assert.equal(result.boostGain, 32);
   assert.equal(result.boostToMaster, true);
   assert.ok(Math.abs(result.amplitude - 1.2096) < 1e-3, `heard at ${result.amplitude}`);
@@ -485,6 +488,51 @@ test('replayed voices keep their panner and leave no unstarted buffer source wir
     assert.equal(last.panners - afterFirst.panners, 0, `${what}: plays 2 to 24 made new panners`);
     assert.equal(last.sources - afterFirst.sources, 23 * layers,
       `${what}: plays 2 to 24 of ${layers} layers made ${last.sources - afterFirst.sources} buffer sources`);
+  }
+});
+
+test('centred voices share their track\'s panner; a voice panned off the centre has its own', async (t) => {
+  // The library would give each voice a panner of its own even at the centre, and the
+  // web view keeps memory for each one made. A voice with its own panner has a stereo
+  // signal, which must not pass a second one.
+  const page = await pausedEngine(t, { setup: `(${traceConnections})(); (${traceSources})();` });
+  await helpers(page);
+  await prepareOnPageClock(page);
+  const panOf = (asset, pan) => page.evaluate(([name, position]) => {
+    const mix = TypingAudio.getMix();
+    mix.keyboards.input.find((layer) => layer.asset === name).pan = position;
+    TypingAudio.applyMix(mix);
+  }, [asset, pan]);
+  const cases = [
+    { what: 'every layer centred', before: () => {}, own: {} },
+    { what: 'keyboard2 panned to the right', before: () => panOf('keyboard2', 0.5), own: { keyboard2: 0.5 } },
+    // the pool hands back the voice that has its panner, which then stays at the centre
+    { what: 'keyboard2 back at the centre', before: () => panOf('keyboard2', 0), own: { keyboard2: 0 } },
+  ];
+  for (const { what, before, own } of cases) {
+    await before();
+    const panners = await page.evaluate(() => window.tovrikPanners);
+    await page.evaluate(() => { window.played = settle(TypingAudio.key('normal', 'input')); });
+    await page.clock.runFor(20);
+    assert.deepEqual(await page.evaluate(() => window.played), { ok: true }, `${what}: played`);
+    const voices = await page.evaluate(() => Object.fromEntries(TypingAudio.getMix().keyboards.input.map((layer) => {
+      const voice = playingVoices(howlsOf(TypingAudio.assets[layer.asset])[0]).at(-1);
+      const next = voice._node.tovrikOutputs;
+      const boost = (node) => node instanceof GainNode && node.tovrikOutputs.length === 1 &&
+        node.tovrikOutputs[0] === Howler.masterGain;
+      const path = next.length !== 1 ? `${next.length} outputs`
+        : boost(next[0]) ? 'boost'
+          : next[0] instanceof StereoPannerNode && next[0].tovrikOutputs.length === 1 && boost(next[0].tovrikOutputs[0])
+            ? 'centre' : 'elsewhere';
+      return [layer.asset, { pan: voice._panner ? voice._stereo : null, path }];
+    })));
+    for (const [asset, voice] of Object.entries(voices)) {
+      const expected = asset in own ? { pan: own[asset], path: 'boost' } : { pan: null, path: 'centre' };
+      assert.deepEqual(voice, expected, `${what}: the voice of ${asset}`);
+    }
+    const made = (await page.evaluate(() => window.tovrikPanners)) - panners;
+    assert.equal(made, what === 'keyboard2 panned to the right' ? 1 : 0, `${what}: panners made`);
+    await page.clock.runFor(5000);
   }
 });
 
