@@ -504,14 +504,14 @@ test('centred voices share their track\'s panner; a voice panned off the centre 
     TypingAudio.applyMix(mix);
   }, [asset, pan]);
   const cases = [
-    { what: 'every layer centred', before: () => {}, own: {} },
-    { what: 'keyboard2 panned to the right', before: () => panOf('keyboard2', 0.5), own: { keyboard2: 0.5 } },
+    { what: 'every layer centred', before: () => {}, own: {}, panners: 0 },
+    { what: 'keyboard2 panned to the right', before: () => panOf('keyboard2', 0.5), own: { keyboard2: 0.5 }, panners: 1 },
     // the pool hands back the voice that has its panner, which then stays at the centre
-    { what: 'keyboard2 back at the centre', before: () => panOf('keyboard2', 0), own: { keyboard2: 0 } },
+    { what: 'keyboard2 back at the centre', before: () => panOf('keyboard2', 0), own: { keyboard2: 0 }, panners: 0 },
   ];
-  for (const { what, before, own } of cases) {
+  for (const { what, before, own, panners } of cases) {
     await before();
-    const panners = await page.evaluate(() => window.tovrikPanners);
+    const pannersBefore = await page.evaluate(() => window.tovrikPanners);
     await page.evaluate(() => { window.played = settle(TypingAudio.key('normal', 'input')); });
     await page.clock.runFor(20);
     assert.deepEqual(await page.evaluate(() => window.played), { ok: true }, `${what}: played`);
@@ -530,8 +530,8 @@ test('centred voices share their track\'s panner; a voice panned off the centre 
       const expected = asset in own ? { pan: own[asset], path: 'boost' } : { pan: null, path: 'centre' };
       assert.deepEqual(voice, expected, `${what}: the voice of ${asset}`);
     }
-    const made = (await page.evaluate(() => window.tovrikPanners)) - panners;
-    assert.equal(made, what === 'keyboard2 panned to the right' ? 1 : 0, `${what}: panners made`);
+    const made = (await page.evaluate(() => window.tovrikPanners)) - pannersBefore;
+    assert.equal(made, panners, `${what}: panners made`);
     await page.clock.runFor(5000);
   }
 });
