@@ -192,6 +192,9 @@ std::expected<void, std::string> exec_start(std::string_view target) {
   if (target.find('\0') != std::string_view::npos) {
     return std::unexpected(std::string("Command failed with error: the target holds a NUL character"));
   }
+  // An empty argument names nothing, but gio takes it for the working folder and opens
+  // that: a target the page never named.
+  if (target.empty()) return std::unexpected(std::string("Command failed with error: the target is empty"));
   Pipe out;
   if (const int code = open_pipe(out); code != 0) return failure(code);
   if (const int code = make_nonblocking(out.read); code != 0) return failure(code);

@@ -79,7 +79,6 @@ TEST(ExecStart, HandsTheTargetOverAsOneUnparsedArgument) {
       "x | touch " + canary,
       "x ; touch " + canary + " # $(touch " + canary + ") `touch " + canary + "`",
       "<in >out ^caret %PATH% \"quoted\" 'single'",
-      "",
       "/no/such/file/at/all",
   };
   for (const std::string& target : targets) {
@@ -454,7 +453,7 @@ class EnvironmentChange {
 
 // The session of a bare window manager: a display, but no desktop environment named by
 // any variable and no session bus. A home of the test's own holds a program associated
-// with plain text and with https addresses; the machine's real openers read it. The
+// with plain text, folders and https addresses; the machine's real openers read it. The
 // program records its arguments and its process id, then stays alive far longer than any
 // test waits, until the test ends it.
 class BareDesktop {
@@ -476,12 +475,13 @@ class BareDesktop {
     // A viewer takes a path, a browser an address: the field codes such programs use.
     std::ofstream(applications / "tovrik-test-viewer.desktop")
         << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << program.string()
-        << " %f\nMimeType=text/plain;\n";
+        << " %f\nMimeType=text/plain;inode/directory;\n";
     std::ofstream(applications / "tovrik-test-browser.desktop")
         << "[Desktop Entry]\nType=Application\nName=Browser\nExec=" << program.string()
         << " %u\nMimeType=x-scheme-handler/https;\n";
     std::ofstream(dir_ / "config" / "mimeapps.list") << "[Default Applications]\n"
                                                         "text/plain=tovrik-test-viewer.desktop\n"
+                                                        "inode/directory=tovrik-test-viewer.desktop\n"
                                                         "x-scheme-handler/https=tovrik-test-browser.desktop\n";
     environment_.set("HOME", dir_.string());
     environment_.set("XDG_DATA_HOME", (dir_ / "data").string());
@@ -584,6 +584,20 @@ TEST(ExecStart, UnderABareWindowManagerTheRealOpenerHandsOverAndTheProgramRunsOn
     if (!waited_out) ::kill(program, SIGKILL);
     EXPECT_EQ(adopted.reap_all(), std::vector<pid_t>{}) << "processes are still there after the program has ended";
   }
+}
+
+// An empty argument names no target; gio would take it for the working folder and open that.
+TEST(ExecStart, AnEmptyTargetIsRefusedAndNothingOpens) {
+  AdoptedProcesses adopted;
+  BareDesktop desktop;
+  testing::internal::CaptureStdout();
+  const auto result = exec_start("");
+  const std::string line = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(adopted.reap_all(), std::vector<pid_t>{}) << "something started for the empty target";
+  EXPECT_EQ(desktop.program_argv(), std::vector<std::string>{}) << "a program opened the empty target";
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error(), "Command failed with error: the target is empty");
+  EXPECT_EQ(line, "");
 }
 
 // The opener ends with its error, which is not the command's: the command answers success.
