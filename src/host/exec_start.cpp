@@ -184,6 +184,12 @@ std::string byte_list(std::string_view bytes) {
   return text;
 }
 
+void write_answer_line(std::string_view launcher_stdout) {
+  const std::string line = "Command executed with stdout: " + byte_list(launcher_stdout) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 std::expected<void, std::string> exec_start(std::string_view target) {
@@ -192,9 +198,13 @@ std::expected<void, std::string> exec_start(std::string_view target) {
   if (target.find('\0') != std::string_view::npos) {
     return std::unexpected(std::string("Command failed with error: the target holds a NUL character"));
   }
-  // An empty argument names nothing, but gio takes it for the working folder and opens
-  // that: a target the page never named.
-  if (target.empty()) return std::unexpected(std::string("Command failed with error: the target is empty"));
+  // An empty target names nothing, so it answers as a path that does not exist does: success,
+  // with nothing opened. gio would take the empty argument for its working folder and
+  // open that, a target the page never named; so no launcher starts and none writes.
+  if (target.empty()) {
+    write_answer_line({});
+    return {};
+  }
   Pipe out;
   if (const int code = open_pipe(out); code != 0) return failure(code);
   if (const int code = make_nonblocking(out.read); code != 0) return failure(code);
@@ -230,9 +240,7 @@ std::expected<void, std::string> exec_start(std::string_view target) {
   // command, only the opened program's output then breaks as it would without one.
   if (has_writers(out.read)) drain_detached(out.read.fd);
 
-  const std::string line = "Command executed with stdout: " + byte_list(stdout_bytes) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  write_answer_line(stdout_bytes);
   return {};
 }
 

@@ -586,8 +586,9 @@ TEST(ExecStart, UnderABareWindowManagerTheRealOpenerHandsOverAndTheProgramRunsOn
   }
 }
 
-// An empty argument names no target; gio would take it for the working folder and open that.
-TEST(ExecStart, AnEmptyTargetIsRefusedAndNothingOpens) {
+// An empty argument names no target: success, as for a path that does not exist, and
+// nothing opens. gio would take it for the working folder and open that.
+TEST(ExecStart, AnEmptyTargetAnswersSuccessAndNothingOpens) {
   AdoptedProcesses adopted;
   BareDesktop desktop;
   testing::internal::CaptureStdout();
@@ -595,9 +596,8 @@ TEST(ExecStart, AnEmptyTargetIsRefusedAndNothingOpens) {
   const std::string line = testing::internal::GetCapturedStdout();
   EXPECT_EQ(adopted.reap_all(), std::vector<pid_t>{}) << "something started for the empty target";
   EXPECT_EQ(desktop.program_argv(), std::vector<std::string>{}) << "a program opened the empty target";
-  ASSERT_FALSE(result.has_value());
-  EXPECT_EQ(result.error(), "Command failed with error: the target is empty");
-  EXPECT_EQ(line, "");
+  EXPECT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(line, "Command executed with stdout: []\n");
 }
 
 // The opener ends with its error, which is not the command's: the command answers success.
