@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
   libsimdjson-dev libbrotli-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
+  libglib2.0-bin
   chromium
   xvfb xauth xdotool openbox imagemagick x11-utils libx11-dev libxtst-dev
   fcitx5 fcitx5-anthy fcitx5-frontend-gtk3 dbus-daemon

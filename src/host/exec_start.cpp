@@ -1,10 +1,16 @@
-// The open command: the target goes to xdg-open as its one argument through
+// The open command: the target goes to the system's opener as its one argument through
 // posix_spawnp, so no shell ever reads it and blanks or &|<>^% stay part of it. The
-// command waits for xdg-open alone, never for the program it opens.
+// command waits for the launcher alone, never for the program it opens.
 //
-// What xdg-open starts inherits its standard streams and may write to them for hours,
-// after xdg-open and after the game have ended. Its standard error is /dev/null from the
-// start, as its bytes are discarded anyway. Its standard output is a pipe, because the
+// The launcher is `gio open`: it looks the program up in the associations that the
+// desktops' settings write (mimeapps.list), starts it and ends, whether or not a desktop
+// environment is named. xdg-open serves only where no gio is installed: it hands
+// the target to the opener of a desktop it recognises, but under a bare window manager it
+// runs the associated program itself and waits for it, which would freeze the window.
+//
+// What the launcher starts inherits its standard streams and may write to them for hours,
+// after the launcher and after the game have ended. Its standard error is /dev/null from
+// the start, as its bytes are discarded anyway. Its standard output is a pipe, because the
 // launcher's own bytes make the answer's line; once the launcher has ended, a pipe that
 // still has writers goes to a detached drain (detached_drain.h) that reads it to its end.
 // That costs one sleeping process while the opened program keeps the pipe, and no memory
@@ -28,7 +34,12 @@ extern char** environ;
 namespace tovrik {
 namespace {
 
-constexpr const char* kOpener = "xdg-open";
+// The launchers in the order they are tried, each found on PATH by its name.
+struct Launcher {
+  const char* file;
+  const char* verb;  // nullptr: the target comes first
+};
+constexpr Launcher kLaunchers[] = {{"gio", "open"}, {"xdg-open", nullptr}};
 
 std::unexpected<std::string> failure(int code) {
   return std::unexpected("Command failed with error: " + system_error_text(code));
@@ -137,12 +148,30 @@ int set_up_session(posix_spawnattr_t& attributes) {
   return posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
 }
 
-// The opener reads a leading "-" as an option; "./" in front names the same file.
+// A launcher reads a leading "-" as an option; "./" in front names the same file.
 std::string as_operand(std::string_view target) {
   std::string operand;
   if (target.starts_with('-')) operand = "./";
   operand += target;
   return operand;
+}
+
+// Starts the first launcher there is. One that is not on PATH, or not runnable, gives way
+// to the next; any other failure is the command's. The last failure is the answer when
+// none starts.
+int spawn_launcher(const posix_spawn_file_actions_t& actions, const posix_spawnattr_t& attributes,
+                   std::string& operand, pid_t& pid) {
+  int code = ENOENT;
+  for (const Launcher& launcher : kLaunchers) {
+    char* argv[4] = {};
+    std::size_t n = 0;
+    argv[n++] = const_cast<char*>(launcher.file);
+    if (launcher.verb != nullptr) argv[n++] = const_cast<char*>(launcher.verb);
+    argv[n] = operand.data();
+    code = posix_spawnp(&pid, launcher.file, &actions, &attributes, argv, environ);
+    if (code != ENOENT && code != EACCES) return code;
+  }
+  return code;
 }
 
 std::string byte_list(std::string_view bytes) {
@@ -155,6 +184,12 @@ std::string byte_list(std::string_view bytes) {
   return text;
 }
 
+void write_answer_line(std::string_view launcher_stdout) {
+  const std::string line = "Command executed with stdout: " + byte_list(launcher_stdout) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 std::expected<void, std::string> exec_start(std::string_view target) {
@@ -162,6 +197,13 @@ std::expected<void, std::string> exec_start(std::string_view target) {
   // one asked for: another file, perhaps. Nothing starts then.
   if (target.find('\0') != std::string_view::npos) {
     return std::unexpected(std::string("Command failed with error: the target holds a NUL character"));
+  }
+  // An empty target names nothing, so it answers as a path that does not exist does: success,
+  // with nothing opened. gio would take the empty argument for its working folder and
+  // open that, a target the page never named; so no launcher starts and none writes.
+  if (target.empty()) {
+    write_answer_line({});
+    return {};
   }
   Pipe out;
   if (const int code = open_pipe(out); code != 0) return failure(code);
@@ -178,9 +220,8 @@ std::expected<void, std::string> exec_start(std::string_view target) {
   if (spawned == 0) spawned = set_up_session(attributes);
 
   std::string operand = as_operand(target);
-  char* argv[] = {const_cast<char*>(kOpener), operand.data(), nullptr};
   pid_t pid = 0;
-  if (spawned == 0) spawned = posix_spawnp(&pid, kOpener, &actions, &attributes, argv, environ);
+  if (spawned == 0) spawned = spawn_launcher(actions, attributes, operand, pid);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return failure(spawned);
@@ -199,9 +240,7 @@ std::expected<void, std::string> exec_start(std::string_view target) {
   // command, only the opened program's output then breaks as it would without one.
   if (has_writers(out.read)) drain_detached(out.read.fd);
 
-  const std::string line = "Command executed with stdout: " + byte_list(stdout_bytes) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fflush(stdout);
+  write_answer_line(stdout_bytes);
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <cstdlib>
 #include <cstring>
@@ -9,8 +10,11 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -23,22 +27,25 @@
 namespace tovrik {
 namespace {
 
-// A stand-in for xdg-open placed first on PATH: it records its arguments (NUL
-// separated) and writes a fixed text to its standard output and a line to its error.
+// A stand-in for a launcher placed first on PATH, or alone on it: it records its
+// arguments (NUL separated) and writes a fixed text to its standard output and a line to
+// its error. Alone, it runs nothing but what the shell has built in.
 class FakeOpener {
  public:
+  enum class Path { kFirst, kAlone };
   // `more` is further shell text run after the fixed part.
-  explicit FakeOpener(const std::string& stdout_text, const std::string& more = "") {
+  explicit FakeOpener(const std::string& stdout_text, const std::string& more = "", const std::string& name = "gio",
+                      Path path = Path::kFirst) {
     char pattern[] = "/tmp/tovrik-opener-XXXXXX";
     dir_ = mkdtemp(pattern);
     record_ = dir_ / "argv";
-    const auto script = dir_ / "xdg-open";
+    const auto script = dir_ / name;
     std::ofstream(script) << "#!/bin/sh\nprintf '%s\\0' \"$@\" > '" << record_.string() << "'\nprintf '"
                           << stdout_text << "'\necho ignored >&2\n" << more;
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     const char* old = std::getenv("PATH");
     old_path_ = old == nullptr ? "" : old;
-    setenv("PATH", (dir_.string() + ":" + old_path_).c_str(), 1);
+    setenv("PATH", path == Path::kAlone ? dir_.c_str() : (dir_.string() + ":" + old_path_).c_str(), 1);
   }
   ~FakeOpener() {
     setenv("PATH", old_path_.c_str(), 1);
@@ -59,6 +66,9 @@ class FakeOpener {
   std::string old_path_;
 };
 
+// What the default launcher gets for one target.
+std::vector<std::string> gio_open(const std::string& operand) { return {"open", operand}; }
+
 TEST(ExecStart, HandsTheTargetOverAsOneUnparsedArgument) {
   FakeOpener opener("");
   const std::string canary = (opener.dir() / "canary").string();
@@ -69,7 +79,6 @@ TEST(ExecStart, HandsTheTargetOverAsOneUnparsedArgument) {
       "x | touch " + canary,
       "x ; touch " + canary + " # $(touch " + canary + ") `touch " + canary + "`",
       "<in >out ^caret %PATH% \"quoted\" 'single'",
-      "",
       "/no/such/file/at/all",
   };
   for (const std::string& target : targets) {
@@ -77,7 +86,7 @@ TEST(ExecStart, HandsTheTargetOverAsOneUnparsedArgument) {
     const auto result = exec_start(target);
     const std::string line = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(result.has_value()) << target << ": " << result.error();
-    EXPECT_EQ(opener.recorded_argv(), std::vector<std::string>{target}) << target;
+    EXPECT_EQ(opener.recorded_argv(), gio_open(target)) << target;
     EXPECT_EQ(line, "Command executed with stdout: []\n") << target;
     EXPECT_FALSE(std::filesystem::exists(canary)) << "a further command ran for " << target;
   }
@@ -357,7 +366,7 @@ TEST(ExecStart, ATargetThatLooksLikeAnOptionStillNamesTheSameFile) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(exec_start(target).has_value()) << target;
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(opener.recorded_argv(), std::vector<std::string>{passed}) << target;
+    EXPECT_EQ(opener.recorded_argv(), gio_open(passed)) << target;
   }
 }
 
@@ -378,6 +387,25 @@ TEST(ExecStart, ATargetWithANulIsRefusedAndNothingStarts) {
   }
 }
 
+// Where gio is not there to be run, xdg-open is the launcher, the target its one argument.
+TEST(ExecStart, WithoutARunnableGioXdgOpenIsTheLauncher) {
+  for (const bool gio_not_runnable : {false, true}) {
+    SCOPED_TRACE(gio_not_runnable ? "a gio that cannot be run" : "no gio on PATH");
+    FakeOpener opener("via xdg-open", "", "xdg-open", FakeOpener::Path::kAlone);
+    if (gio_not_runnable) {
+      std::ofstream(opener.dir() / "gio") << "#!/bin/sh\nprintf ran > '" << (opener.dir() / "gio-ran").string() << "'\n";
+      std::filesystem::permissions(opener.dir() / "gio", std::filesystem::perms::owner_read);
+    }
+    testing::internal::CaptureStdout();
+    const auto result = exec_start("-a b&c.txt");
+    const std::string line = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_EQ(opener.recorded_argv(), std::vector<std::string>{"./-a b&c.txt"});
+    EXPECT_EQ(line, "Command executed with stdout: [118, 105, 97, 32, 120, 100, 103, 45, 111, 112, 101, 110]\n");
+    EXPECT_FALSE(std::filesystem::exists(opener.dir() / "gio-ran"));
+  }
+}
+
 TEST(ExecStart, AnOpenerThatCannotStartIsTheOneFailure) {
   const char* old = std::getenv("PATH");
   const std::string saved = old == nullptr ? "" : old;
@@ -389,6 +417,204 @@ TEST(ExecStart, AnOpenerThatCannotStartIsTheOneFailure) {
   ASSERT_FALSE(result.has_value());
   EXPECT_EQ(result.error(), "Command failed with error: " + std::string(std::strerror(ENOENT)) + " (os error 2)");
   EXPECT_EQ(line, "");
+}
+
+// Sets environment variables for one scope and gives each its old value back after.
+class EnvironmentChange {
+ public:
+  EnvironmentChange() = default;
+  EnvironmentChange(const EnvironmentChange&) = delete;
+  EnvironmentChange& operator=(const EnvironmentChange&) = delete;
+  ~EnvironmentChange() {
+    for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) {
+      if (it->second) {
+        setenv(it->first.c_str(), it->second->c_str(), 1);
+      } else {
+        unsetenv(it->first.c_str());
+      }
+    }
+  }
+  void set(const std::string& name, const std::string& value) {
+    save(name);
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  void unset(const std::string& name) {
+    save(name);
+    unsetenv(name.c_str());
+  }
+
+ private:
+  void save(const std::string& name) {
+    const char* old = std::getenv(name.c_str());
+    saved_.emplace_back(name, old == nullptr ? std::nullopt : std::optional<std::string>(old));
+  }
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+// The session of a bare window manager: a display, but no desktop environment named by
+// any variable and no session bus. A home of the test's own holds a program associated
+// with plain text, folders and https addresses; the machine's real openers read it. The
+// program records its arguments and its process id, then stays alive far longer than any
+// test waits, until the test ends it.
+class BareDesktop {
+ public:
+  BareDesktop() {
+    char pattern[] = "/tmp/tovrik-desktop-XXXXXX";
+    dir_ = mkdtemp(pattern);
+    const auto program = dir_ / "viewer";
+    std::ofstream(program) << "#!/bin/sh\n"
+                           << "printf '%s\\0' \"$@\" > '" << (dir_ / "argv.part").string() << "'\n"
+                           << "mv '" << (dir_ / "argv.part").string() << "' '" << (dir_ / "argv").string() << "'\n"
+                           << "echo $$ > '" << (dir_ / "pid.part").string() << "'\n"
+                           << "mv '" << (dir_ / "pid.part").string() << "' '" << (dir_ / "pid").string() << "'\n"
+                           << "exec sleep 300\n";
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const auto applications = dir_ / "data" / "applications";
+    std::filesystem::create_directories(applications);
+    std::filesystem::create_directories(dir_ / "config");
+    // A viewer takes a path, a browser an address: the field codes such programs use.
+    std::ofstream(applications / "tovrik-test-viewer.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Viewer\nExec=" << program.string()
+        << " %f\nMimeType=text/plain;inode/directory;\n";
+    std::ofstream(applications / "tovrik-test-browser.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Browser\nExec=" << program.string()
+        << " %u\nMimeType=x-scheme-handler/https;\n";
+    std::ofstream(dir_ / "config" / "mimeapps.list") << "[Default Applications]\n"
+                                                        "text/plain=tovrik-test-viewer.desktop\n"
+                                                        "inode/directory=tovrik-test-viewer.desktop\n"
+                                                        "x-scheme-handler/https=tovrik-test-browser.desktop\n";
+    environment_.set("HOME", dir_.string());
+    environment_.set("XDG_DATA_HOME", (dir_ / "data").string());
+    environment_.set("XDG_CONFIG_HOME", (dir_ / "config").string());
+    environment_.set("XDG_CACHE_HOME", (dir_ / "cache").string());
+    // An X display by name only: nothing here draws, and no desktop is found on it.
+    environment_.set("DISPLAY", ":tovrik-none");
+    environment_.set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (dir_ / "no-bus").string());
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "XDG_SESSION_DESKTOP", "DESKTOP_SESSION", "GNOME_DESKTOP_SESSION_ID",
+                             "KDE_FULL_SESSION", "KDE_SESSION_VERSION", "MATE_DESKTOP_SESSION_ID",
+                             "LXQT_SESSION_CONFIG", "DESKTOP", "WAYLAND_DISPLAY", "BROWSER"}) {
+      environment_.unset(name);
+    }
+  }
+  ~BareDesktop() { std::filesystem::remove_all(dir_); }
+
+  const std::filesystem::path& dir() const { return dir_; }
+  // The opened program's process id, 0 while it has not said it.
+  pid_t program() const {
+    pid_t pid = 0;
+    std::ifstream(dir_ / "pid") >> pid;
+    return pid;
+  }
+  std::vector<std::string> program_argv() const {
+    std::ifstream in(dir_ / "argv", std::ios::binary);
+    std::vector<std::string> args;
+    for (std::string arg; std::getline(in, arg, '\0');) args.push_back(arg);
+    return args;
+  }
+
+ private:
+  std::filesystem::path dir_;
+  EnvironmentChange environment_;
+};
+
+// Ends the opened program if the command has not answered by the bound, so that a
+// command that waits for the program fails the test instead of holding it for the
+// program's whole life.
+class Watchdog {
+ public:
+  Watchdog(const BareDesktop& desktop, std::chrono::seconds bound)
+      : thread_([this, &desktop, bound] {
+          std::unique_lock lock(mutex_);
+          if (answered_changed_.wait_for(lock, bound, [this] { return answered_; })) return;
+          fired_ = true;
+          if (const pid_t pid = desktop.program(); pid > 0) ::kill(pid, SIGKILL);
+        }) {}
+  ~Watchdog() { answered(); }
+
+  // Whether the watchdog had to end the program.
+  bool answered() {
+    {
+      std::lock_guard lock(mutex_);
+      answered_ = true;
+    }
+    answered_changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+    return fired_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable answered_changed_;
+  bool answered_ = false;
+  bool fired_ = false;
+  std::thread thread_;
+};
+
+TEST(ExecStart, UnderABareWindowManagerTheRealOpenerHandsOverAndTheProgramRunsOnItsOwn) {
+  constexpr auto kBound = std::chrono::seconds(30);  // the program lives for 300 s
+  for (const bool is_file : {true, false}) {
+    AdoptedProcesses adopted;
+    BareDesktop desktop;
+    const std::string target = is_file ? (desktop.dir() / "my notes & lists.txt").string()
+                                       : "https://example.com/search?q=a b&lang=ja&n=%41";
+    SCOPED_TRACE(target);
+    if (is_file) std::ofstream(target) << "plain text\n";
+
+    testing::internal::CaptureStdout();
+    const auto start = std::chrono::steady_clock::now();
+    Watchdog watchdog(desktop, kBound);
+    const auto result = exec_start(target);
+    const bool waited_out = watchdog.answered();
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const std::string line = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.has_value()) << result.error();
+    EXPECT_FALSE(waited_out) << "the command waited for the opened program: it answered after " << took
+                             << " s, once the program had been ended";
+    EXPECT_EQ(line, "Command executed with stdout: []\n");
+
+    ASSERT_TRUE(wait_until([&] { return desktop.program() > 0; })) << "the associated program never started";
+    const pid_t program = desktop.program();
+    EXPECT_EQ(desktop.program_argv(), std::vector<std::string>{target}) << "the program got another target";
+    const auto fields = stat_fields(file_text("/proc/" + std::to_string(program) + "/stat"));
+    if (!waited_out) {
+      ASSERT_GE(fields.size(), 4u) << "the opened program " << program << " is gone";
+      EXPECT_NE(fields[0], "Z") << "the opened program did not run on after the command";
+      EXPECT_NE(fields[3], std::to_string(::getsid(0))) << "the opened program is in the caller's session";
+    }
+    if (!waited_out) ::kill(program, SIGKILL);
+    EXPECT_EQ(adopted.reap_all(), std::vector<pid_t>{}) << "processes are still there after the program has ended";
+  }
+}
+
+// An empty argument names no target: success, as for a path that does not exist, and
+// nothing opens. gio would take it for the working folder and open that.
+TEST(ExecStart, AnEmptyTargetAnswersSuccessAndNothingOpens) {
+  AdoptedProcesses adopted;
+  BareDesktop desktop;
+  testing::internal::CaptureStdout();
+  const auto result = exec_start("");
+  const std::string line = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(adopted.reap_all(), std::vector<pid_t>{}) << "something started for the empty target";
+  EXPECT_EQ(desktop.program_argv(), std::vector<std::string>{}) << "a program opened the empty target";
+  EXPECT_TRUE(result.has_value()) << result.error();
+  EXPECT_EQ(line, "Command executed with stdout: []\n");
+}
+
+// The opener ends with its error, which is not the command's: the command answers success.
+TEST(ExecStart, UnderABareWindowManagerATargetNothingIsAssociatedWithStillAnswersSuccess) {
+  AdoptedProcesses adopted;
+  BareDesktop desktop;
+  const std::string unknown = (desktop.dir() / "data.tovrik-unknown").string();
+  std::ofstream(unknown, std::ios::binary) << std::string("\0\1\2\3\xff\xfe", 6);
+  for (const std::string& target : {std::string("tovrik-unassociated:a?b=c"), unknown}) {
+    testing::internal::CaptureStdout();
+    const auto result = exec_start(target);
+    const std::string line = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(result.has_value()) << target << ": " << result.error();
+    EXPECT_EQ(line, "Command executed with stdout: []\n") << target;
+    EXPECT_EQ(adopted.reap_all(), std::vector<pid_t>{}) << "something started for " << target;
+    EXPECT_EQ(desktop.program(), 0) << "the associated program of another type opened " << target;
+  }
 }
 
 }  // namespace
@@ -414,7 +640,7 @@ TEST(ExecStart, ThroughTheDispatcherFurtherKeysAreIgnored) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(answer.answers, 1);
   EXPECT_EQ(answer.resolved, "null");
-  EXPECT_EQ(opener.recorded_argv(), std::vector<std::string>{"C:\\My Files\\a&b.txt"});
+  EXPECT_EQ(opener.recorded_argv(), gio_open("C:\\My Files\\a&b.txt"));
 }
 
 TEST(ExecStart, ThroughTheDispatcherATargetWithANulIsRefused) {
