@@ -174,10 +174,10 @@ driver_check() {
   fi
 }
 export XDG_DATA_HOME=$work/xdg-driver-data XDG_CACHE_HOME=$work/xdg-driver-cache
-# exec_start reaches this stand-in for xdg-open, which only leaves a mark.
+# exec_start reaches this stand-in for gio, which only leaves a mark of its target.
 export TOVRIK_TEST_OPENER_MARK=$work/opener-ran
-printf '#!/bin/sh\necho "$@" >>"%s"\n' "$TOVRIK_TEST_OPENER_MARK" >"$work/fake-bin/xdg-open"
-chmod +x "$work/fake-bin/xdg-open"
+printf '#!/bin/sh\nshift\necho "$@" >>"%s"\n' "$TOVRIK_TEST_OPENER_MARK" >"$work/fake-bin/gio"
+chmod +x "$work/fake-bin/gio"
 export PATH=$work/fake-bin:$PATH
 for run in first-run second-run third-run; do
   driver_check "$run" "$work/driver" 200
