@@ -1,0 +1,4 @@
+// The real input method's candidate window alone (its helpers in input-method-keys.js),
+// for a text scaling: it sits under the composition in the screen's pixels.
+await checkCandidateWindow();
+return report();
