@@ -6,9 +6,9 @@
 namespace tovrik::shell {
 namespace {
 
-// Zooms in steps of 1/256 are exact in WebKit's floats, so a viewport that comes out
+// Zooms in steps of 1/1024 are exact in WebKit's floats, so a viewport that comes out
 // whole in these figures comes out whole in WebKit's.
-constexpr double steps = 256;
+constexpr double steps = 1024;
 
 // Whole pixels of `length` CSS pixels at `zoom`: the fewest that cover it.
 int covering(double length, double zoom) { return static_cast<int>(std::ceil(length * zoom - 1e-9)); }
@@ -31,8 +31,8 @@ WindowScale scale_window(double text_zoom, LogicalSize size, LogicalSize work_ar
     const int width = covering(size.width, zoom);
     const int height = covering(size.height, zoom);
     // A zoom level other than 1 multiplies in WebKit, one rounding more: an exact fit
-    // is then too close to trust.
-    const double low = zoom == text_zoom ? 0 : 0.02;
+    // is then too close to trust, unless the product is 1, which WebKit reaches exactly.
+    const double low = zoom == text_zoom || zoom == 1 ? 0 : 0.02;
     if (!within(width, size.width, zoom, low, 0.9) || !within(height, size.height, zoom, low, 0.45)) continue;
     if (zoom > 1 && (width > work_area.width || height > work_area.height)) continue;
     return {width, height, zoom, zoom / text_zoom};
