@@ -12,6 +12,7 @@
 // window and answers its exit status, a newline and what it wrote (the input-method
 // scenario drives xdotool so). It also answers what only the host side knows:
 // "sender-key" (the key of the window's bridge, so a script can post messages by hand)
+// "window-size" (the window's inner size in logical pixels, "WxH")
 // and "opener-ran" (whether the
 // file TOVRIK_TEST_OPENER_MARK exists, which the fake opener of run.sh creates). A script
 // that makes the window page load anew asks "expect-reload" first: the driver then runs
@@ -80,6 +81,11 @@ std::string answer_for(Run& run, const std::string& question) {
     return "asked";
   }
   if (question == "pass") return std::to_string(run.passes);
+  if (question == "window-size") {
+    int width = 0, height = 0;
+    gtk_window_get_size(run.window.window, &width, &height);
+    return std::to_string(width) + "x" + std::to_string(height);
+  }
   if (question.rfind("expect-close\n", 0) == 0) {
     run.report_at_close = question.substr(std::string_view("expect-close\n").size());
     return "asked";

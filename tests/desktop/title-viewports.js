@@ -1,2 +1,0 @@
-// The title screen was reached and the viewports (viewports.js before it) are checked.
-return report();
