@@ -1,9 +1,12 @@
 #include "input_method.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+#include "text_scaling.h"
 
 namespace tovrik::shell {
 namespace {
@@ -21,7 +24,7 @@ struct TovrikInputMethod {
   WebKitWebView* view;    // not owned: the view owns this context
   CaretArea caret;        // as WebKit reported it
   bool caret_known;
-  int offset_x, offset_y; // of the focused frame within the view
+  int offset_x, offset_y; // of the focused frame within the view, in CSS pixels
   gchar* surrounding;     // the text around the caret as WebKit last told it, owned
   gint surrounding_bytes, surrounding_cursor;
 };
@@ -36,9 +39,13 @@ TovrikInputMethod* self_of(WebKitInputMethodContext* context) {
   return reinterpret_cast<TovrikInputMethod*>(context);
 }
 
+// WebKit's caret is in the view's widget pixels already; the frame's offset, measured
+// by the page, is in CSS pixels of the top frame, which the text scaling zooms.
 void place_caret(TovrikInputMethod* self) {
   if (!self->caret_known || self->system == nullptr) return;
-  GdkRectangle area{self->caret.x + self->offset_x, self->caret.y + self->offset_y, self->caret.width,
+  const double zoom = self->view != nullptr ? page_zoom(self->view) : 1;
+  GdkRectangle area{self->caret.x + static_cast<int>(std::lround(self->offset_x * zoom)),
+                    self->caret.y + static_cast<int>(std::lround(self->offset_y * zoom)), self->caret.width,
                     self->caret.height};
   gtk_im_context_set_cursor_location(self->system, &area);
 }

@@ -1,11 +1,13 @@
 // The window entry "main": a fixed, frameless GTK window holding one web view whose
 // pages come from the application scheme and whose local storage persists per user.
+// Its size in logical pixels grows with the desktop's text scaling (text_scaling.h).
 #include <memory>
 
 #include "command_route.h"
 #include "input_method.h"
 #include "page_messages.h"
 #include "sender_key.h"
+#include "text_scaling.h"
 
 namespace tovrik::shell {
 namespace {
@@ -142,16 +144,7 @@ void configure_window(GtkWindow* window, const WindowConfig& config) {
   gtk_window_set_keep_above(window, config.always_on_top);
   gtk_window_set_accept_focus(window, config.focusable);
   gtk_window_set_deletable(window, config.closable);
-  const int width = static_cast<int>(config.inner_size.width);
-  const int height = static_cast<int>(config.inner_size.height);
-  gtk_window_set_default_size(window, width, height);
-  GdkGeometry geometry{};
-  geometry.min_width = static_cast<int>(config.min_inner_size.width);
-  geometry.min_height = static_cast<int>(config.min_inner_size.height);
-  geometry.max_width = static_cast<int>(config.max_inner_size.width);
-  geometry.max_height = static_cast<int>(config.max_inner_size.height);
-  gtk_window_set_geometry_hints(window, nullptr, &geometry,
-                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+  // The size (fixed: minimum and maximum are the inner size) follows the text scaling.
   if (config.position) gtk_window_move(window, static_cast<int>(config.position->width),
                                        static_cast<int>(config.position->height));
   if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
@@ -190,6 +183,8 @@ std::expected<void, std::string> open_display() {
 std::expected<ShellWindow, std::string> open_main_window(const Builder& builder, const ApplicationContext& context) {
   if (context.config.windows.empty()) return std::unexpected(std::string("the application has no window"));
   const WindowConfig& config = context.main_window();
+  // Before WebKit reads the font DPI for the first time.
+  watch_text_scaling();
 
   auto key = sender_key();
   if (!key) return std::unexpected(key.error());
@@ -209,9 +204,8 @@ std::expected<ShellWindow, std::string> open_main_window(const Builder& builder,
   state->shell = {GTK_WINDOW(window), view};
   configure_window(GTK_WINDOW(window), config);
   set_icon(GTK_WINDOW(window), context.default_window_icon);
-  gtk_widget_set_size_request(GTK_WIDGET(view), static_cast<int>(config.inner_size.width),
-                              static_cast<int>(config.inner_size.height));
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  fit_window_to_text_scaling(GTK_WINDOW(window), view, config.inner_size);
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);

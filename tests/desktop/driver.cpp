@@ -12,11 +12,14 @@
 // window and answers its exit status, a newline and what it wrote (the input-method
 // scenario drives xdotool so). It also answers what only the host side knows:
 // "sender-key" (the key of the window's bridge, so a script can post messages by hand)
+// "window-size" (the window's inner size in logical pixels, "WxH")
 // and "opener-ran" (whether the
 // file TOVRIK_TEST_OPENER_MARK exists, which the fake opener of run.sh creates). A script
 // that makes the window page load anew asks "expect-reload" first: the driver then runs
 // it once more when the page has loaded again, and "pass" tells the script which run of
-// it this is (1, 2). The script has 180 seconds, or as many as TOVRIK_DRIVER_SECONDS says.
+// it this is (1, 2). A script that closes the window from the page asks "expect-close"
+// followed by a newline and its report so far: should the window then go, that report
+// is the verdict. The script has 180 seconds, or as many as TOVRIK_DRIVER_SECONDS says.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -43,6 +47,8 @@ struct Run {
   bool started = false;
   bool reload_expected = false;
   bool window_page_committed = false;  // the document of the latest load
+  bool finished = false;
+  std::optional<std::string> report_at_close;  // the verdict should the page close the window
   int passes = 0;  // how often the script was started; only the latest run counts
   int status = 3;
   tovrik::shell::ShellWindow window;
@@ -75,6 +81,15 @@ std::string answer_for(Run& run, const std::string& question) {
     return "asked";
   }
   if (question == "pass") return std::to_string(run.passes);
+  if (question == "window-size") {
+    int width = 0, height = 0;
+    gtk_window_get_size(run.window.window, &width, &height);
+    return std::to_string(width) + "x" + std::to_string(height);
+  }
+  if (question.rfind("expect-close\n", 0) == 0) {
+    run.report_at_close = question.substr(std::string_view("expect-close\n").size());
+    return "asked";
+  }
   if (question == "data-files") {
     std::string names;
     for (const auto& entry : fs::directory_iterator(run.data_dir, ec)) {
@@ -172,6 +187,7 @@ gboolean on_driver_message(WebKitUserContentManager*, JSCValue* message, WebKitS
 void finish(Run& run, int status, const std::string& report) {
   std::cout << report << std::endl;
   run.status = status;
+  run.finished = true;
   gtk_widget_destroy(GTK_WIDGET(run.window.window));
 }
 
@@ -269,5 +285,9 @@ int main(int argc, char** argv) {
   }, &run);
 
   gtk_main();
+  if (!run.finished && run.report_at_close) {
+    std::cout << *run.report_at_close << std::endl;
+    return *run.report_at_close == "ok" ? 0 : 1;
+  }
   return run.status;
 }

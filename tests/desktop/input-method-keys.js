@@ -109,3 +109,38 @@ const shot = async (name, what = windowId) => {
   }
   await run('rm', '-f', path + '.1.png');
 };
+
+// Where the candidate window sits while a reading is converted: under the composed text,
+// not over it (its top in the field's lowest quarter or just below it), and starting
+// within the field. The window page's CSS pixels are turned into the screen's device
+// pixels by the window's width over the page's.
+const checkCandidateWindow = async () => {
+  await anthy();
+  field().value = '';
+  await xdotool('type', '--delay', '30', 'handoutai');
+  await composing('はんどうたい');
+  await convertTo('半導体');
+  let candidates = await popup();
+  if (!candidates) await xdotool('key', 'space');
+  await until('the candidate window', async () => (candidates = await popup()) !== null, 10000, imWindows);
+  if (!candidates) return;
+  const [x, y, width] = (await geometry(windowId)).area;
+  const scale = width / innerWidth;
+  const box = fieldBox();
+  const left = x + box.left * scale;
+  const right = left + box.width * scale;
+  const top = y + box.top * scale;
+  const bottom = top + box.height * scale;
+  const under = (area) => area[1] >= bottom - box.height * scale / 4 && area[1] <= bottom + 8 * scale;
+  const within = (area) => area[0] >= left && area[0] <= right;
+  // The input method may show its window before it has moved it to the caret.
+  await until('the candidate window to settle', async () => {
+    candidates = (await popup()) || candidates;
+    return under(candidates) && within(candidates);
+  }, 10000, () => candidates);
+  await shot('im-candidates.png', 'root');
+  seen(`the candidate window sits under the composition: its top ${candidates[1]}, the field from ${Math.round(top)} to ${Math.round(bottom)}` +
+    ` (device pixels, ${scale.toFixed(3)} a CSS pixel)`, under(candidates));
+  seen(`the candidate window starts within the field: its left ${candidates[0]}, the field from ${Math.round(left)} to ${Math.round(right)}` +
+    ` (device pixels)`, within(candidates));
+};

@@ -4,43 +4,35 @@
 // settings for one question of list_semiconductor.json (半導体, with an explanation).
 // Its helpers are in input-method-keys.js.
 
-const box = fieldBox();
-
 // ---- the composition's underline (title screen): the field's pixels while composing
 // and after the commit of the same text differ in a row over most of the text's width;
-// a blinking caret differs in a pixel or two a row.
+// a blinking caret differs in a pixel or two a row. The committed text is shot first:
+// the page knows it composes before the web view has painted the composition, so that
+// is shot until its underline shows, for a bounded time.
+const box = fieldBox();
 await anthy();
 await xdotool('type', '--delay', '30', 'handoutai');
 if (!await composing('はんどうたい')) return report();
-await shot('im-composing.png');
 await pressReturn('that commits the reading');
-await shot('im-committed.png');
 expect('the committed reading on the title', [app().state, field().value], ['title', 'はんどうたい']);
-const rows = (await run('sh', '-c', `convert "${shots}/im-composing.png" "${shots}/im-committed.png" -compose difference -composite ` +
-  `-crop ${Math.round(box.width)}x${Math.round(box.height) - 2}+${Math.round(box.left)}+${Math.round(box.top)} +repage ` +
-  `-colorspace gray -threshold 20% -scale 1x${Math.round(box.height) - 2}! -depth 8 txt:-`)).out;
-const widest = Math.max(0, ...[...rows.matchAll(/gray\((\d+(?:\.\d+)?)%?\)/g)].map((match) => Number(match[1])));
-seen(`the composition is underlined: the most differing row of the field covers ${widest} of 255 of its width`, widest >= 60);
+await shot('im-committed.png');
+field().value = '';
+await xdotool('type', '--delay', '30', 'handoutai');
+if (!await composing('はんどうたい')) return report();
+const widestRow = async () => {
+  await shot('im-composing.png');
+  const rows = (await run('sh', '-c', `convert "${shots}/im-composing.png" "${shots}/im-committed.png" -compose difference -composite ` +
+    `-crop ${Math.round(box.width)}x${Math.round(box.height) - 2}+${Math.round(box.left)}+${Math.round(box.top)} +repage ` +
+    `-colorspace gray -threshold 20% -scale 1x${Math.round(box.height) - 2}! -depth 8 txt:-`)).out;
+  return Math.max(0, ...[...rows.matchAll(/gray\((\d+(?:\.\d+)?)%?\)/g)].map((match) => Number(match[1])));
+};
+let widest = 0;
+await until('the composition\'s underline', async () => (widest = await widestRow()) >= 60, 30000,
+  () => `the most differing row of the field covers ${widest} of 255 of its width`);
+await pressReturn('that commits the reading again');
 field().value = '';
 
-// ---- where the candidate window sits: under the composed text, not over it (the
-// caret's foot lies in the field's lower half), and starting within the field
-await xdotool('type', '--delay', '30', 'handoutai');
-await composing('はんどうたい');
-await convertTo('半導体');
-let candidates = await popup();
-if (!candidates) await xdotool('key', 'space');
-await until('the candidate window', async () => (candidates = await popup()) !== null, 10000, imWindows);
-await shot('im-candidates.png', 'root');
-if (candidates) {
-  const [x, y] = (await geometry(windowId)).area;
-  const top = y + box.top;
-  const bottom = top + box.height;
-  seen(`the candidate window sits under the composition: its top ${candidates[1]}, the field from ${top} to ${bottom}`,
-    candidates[1] >= top + box.height / 2 && candidates[1] <= bottom + 8);
-  seen(`the candidate window starts within the field: its left ${candidates[0]}, the field from ${x + box.left} to ${x + box.left + box.width}`,
-    candidates[0] >= x + box.left && candidates[0] <= x + box.left + box.width);
-}
+await checkCandidateWindow();
 // Escape leaves the conversion, a second one the composition.
 await xdotool('key', 'Escape');
 await until('the reading again', () => field().value === 'はんどうたい', 10000);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The desktop suite: the real program and the scripted driver under Xvfb.
 #   tests/desktop/run.sh BUILD_DIR
-# Needs Xvfb, openbox, xdotool, xprop, xwininfo, ImageMagick's import/convert/compare,
-# and for the input-method scenario fcitx5 with anthy and its GTK 3 module, and dbus-daemon.
+# Needs Xvfb, openbox, xdotool, xprop, xwininfo, xrdb, ImageMagick's import/convert/compare,
+# for the input-method scenario fcitx5 with anthy and its GTK 3 module, and dbus-daemon,
+# and weston for Wayland.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd) || { echo "desktop: no build folder ${1:-build}"; exit 1; }
@@ -62,10 +63,11 @@ fi
 
 # Starts an X server of this run's own, its number chosen by the server itself (two
 # runs that pick a free number side by side, as xvfb-run -a does, can meet on one), and
-# waits until it answers.
-#   own_display FOLDER   sets xvfb (its pid) and display
+# waits until it answers. It keeps its root window's resources when its last client
+# leaves (-noreset), so that a setting made with xrdb lasts.
+#   own_display FOLDER [SCREEN]   sets xvfb (its pid) and display; SCREEN 1280x800x24
 own_display() {
-  Xvfb -displayfd 7 -screen 0 1280x800x24 -nolisten tcp 7>"$1/display" 2>"$1/xvfb.err" &
+  Xvfb -displayfd 7 -screen 0 "${2:-1280x800x24}" -noreset -nolisten tcp 7>"$1/display" 2>"$1/xvfb.err" &
   xvfb=$!
   local i
   for ((i = 0; i < 600; i++)); do [ -s "$1/display" ] && break; sleep 0.1; done
@@ -81,6 +83,21 @@ kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
 tally "$work/session.log" "$status" \
   "the X session on display '$display' ended with status $status: $(grep -v -i 'dbus' "$work/session.err" | tail -5)"
+
+# The desktop's text scalings, on an X server of their own with a larger screen.
+mkdir -p "$work/scaled"
+own_display "$work/scaled" 1920x1200x24
+DISPLAY=$display timeout 900 "$here/scaling.sh" "$build" "$work" >"$work/scaling.log" 2>"$work/scaling.err"
+status=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+tally "$work/scaling.log" "$status" \
+  "the scaled X session on display '$display' ended with status $status: $(grep -v -i 'dbus' "$work/scaling.err" | tail -5)"
+
+# The window on Wayland, on weston's headless back end.
+timeout 600 "$here/wayland.sh" "$build" "$work" >"$work/wayland.log" 2>"$work/wayland.err"
+status=$?
+tally "$work/wayland.log" "$status" "the Wayland session ended with status $status: $(tail -5 "$work/wayland.err")"
 
 # Losing the display while the window shows is a failure of the running program:
 # status 101 and the report on standard error. This X server is the test's own.
