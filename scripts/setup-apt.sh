@@ -12,7 +12,7 @@ packages=(
   chromium
   xvfb xauth xdotool openbox imagemagick x11-utils libx11-dev libxtst-dev
   fcitx5 fcitx5-anthy fcitx5-frontend-gtk3 dbus-daemon
-  x11-xserver-utils weston dconf-service dconf-gsettings-backend gsettings-desktop-schemas libglib2.0-bin
+  x11-xserver-utils weston dconf-service dconf-gsettings-backend gsettings-desktop-schemas
   sox libsox-fmt-mp3 lame ffmpeg
   python3 python3-fonttools python3-brotli python3-numpy python3-scipy
   fonts-noto-cjk fonts-noto-cjk-extra
