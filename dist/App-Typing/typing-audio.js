@@ -459,7 +459,12 @@
     howl.once('loaderror', () => endKeeperLoad(keeper));
     // The same limit as a track's load: no track waits on a keeper longer than it would
     // wait on a load of its own, and a stalled fetch is given up for the next track's.
-    keeper.timer = setTimeout(() => endKeeperLoad(keeper), LOAD_TIMEOUT_MS);
+    // Armed once the tracks made with it have armed their own, so that it runs out just
+    // after theirs: the track that made it then fails at its own limit instead of
+    // starting a fetch of its own a moment before.
+    queueMicrotask(() => {
+      if (!keeper.loadEnded) keeper.timer = setTimeout(() => endKeeperLoad(keeper), LOAD_TIMEOUT_MS);
+    });
     musicKeepers.set(path, keeper);
     return keeper;
   }

@@ -299,11 +299,12 @@ test('a music file that fails to load fails its scene, keeps nothing, and a late
       message: 'Factorialの音源を読み込めません: Failed loading audio file with status: 404.' },
     { what: 'a file that is no sound', answer: { status: 200, contentType: 'audio/mpeg', body: 'no sound at all' },
       lasting: true, message: 'Factorialの音源を読み込めません: Decoding audio data failed.' },
-    // only the first fetch is left unanswered; the page clock runs past the load limit
-    { what: 'a file whose first fetch is never answered', answer: null,
+    // only the first fetch is left unanswered; the page clock runs past the load limit,
+    // and the one fetch after it is the later scene's
+    { what: 'a file whose first fetch is never answered', answer: null, fetches: 2,
       message: 'Factorialの音源を読み込めません: 読込タイムアウト' },
     { what: 'a file whose first fetch is never answered, its scene stopped while it waits', answer: null,
-      stopped: true, message: null },
+      stopped: true, fetches: 2, message: null },
   ];
   for (const c of cases) {
     const page = await openEngine(shared.h, { clock: c.answer === null });
@@ -340,6 +341,7 @@ test('a music file that fails to load fails its scene, keeps nothing, and a late
       return sounding;
     });
     assert.equal(back, true, `${c.what}: a later scene fetches the file anew and sounds`);
+    if (c.fetches) assert.equal(fetches, c.fetches, `${c.what}: fetches of the file`);
     await page.close();
   }
 });
