@@ -1,6 +1,21 @@
 // TypingAudio: music scenes, layered effects and key clicks on howler.js and Web Audio.
 // Every operation answers with a promise; the game never waits for one and only logs
 // rejections, so nothing here may stop or delay play.
+//
+// Private members of howler.js v2.2.4 that the engine leans on, read from that version's
+// source. They keep the web view's memory flat over a long sitting and carry the gain
+// stage; a library that renames or reworks one breaks nothing loudly, it only lets memory
+// grow again or caps the volume at 100 %. Each is checked before use and its feature left
+// out when it is missing. Before the vendored library is upgraded, read these again in
+// its source and name the new version above: a test compares it with the library's own.
+// - a sound object's _webAudio (plays through Web Audio), _sounds (its voices),
+//   _inactiveSound (hands out the voice of a new play, recycled or new), _refreshBuffer
+//   (makes a voice's buffer source just before it starts) and _cleanBuffer (unhooks it);
+// - a voice's _id, _node (its gain node, which holds the buffer source as bufferSource),
+//   _panner (its own panner, made by the spatial plugin at its first pan and dropped by
+//   the plugin's reset of a recycled voice), _ended, _paused and _volume;
+// - the library's cache of decoded files by source path, which every sound object of a
+//   file shares and which goes with the last of them to be unloaded (the music keepers).
 (function (root) {
   'use strict';
 
@@ -221,7 +236,7 @@
     const library = howler();
     const howl = track.howl;
     if (!howl._webAudio || !library || !library.ctx || !library.masterGain ||
-        typeof howl._inactiveSound !== 'function') return;
+        typeof howl._inactiveSound !== 'function' || !Array.isArray(howl._sounds)) return;
     const context = library.ctx;
     const create = typeof context.createGain === 'function' ? context.createGain
       : typeof context.createGainNode === 'function' ? context.createGainNode : null;
@@ -251,8 +266,8 @@
       // two buffer sources more in every play, which the web view frees only long after.
       // Hidden from the reset, the panner stays wired and the pan is merely set anew.
       const panners = new Map();
-      for (const kept of this._sounds) {
-        if (kept._ended && kept._panner && kept._panner.pan) {
+      for (const kept of voicesOf(this)) {
+        if (kept._ended && ownPanner(kept) && kept._panner.pan) {
           panners.set(kept, kept._panner);
           kept._panner = undefined;
         }
@@ -320,15 +335,24 @@
 
   function routeVoice(track, sound) {
     if (!track.boost || !sound || !sound._node) return;
-    const target = track.centre && !sound._panner ? track.centre : track.boost;
+    const target = track.centre && !ownPanner(sound) ? track.centre : track.boost;
     if (voiceRoutes.get(sound._node) === target) return;
     sound._node.disconnect();
     sound._node.connect(target);
     voiceRoutes.set(sound._node, target);
   }
 
+  function voicesOf(howl) {
+    return Array.isArray(howl._sounds) ? howl._sounds : [];
+  }
+
   function voiceOf(track, id) {
-    return track.howl._sounds.find((sound) => sound._id === id) || null;
+    return voicesOf(track.howl).find((sound) => sound._id === id) || null;
+  }
+
+  // The voice's own panner, where the spatial plugin has given it one.
+  function ownPanner(sound) {
+    return sound && typeof sound._panner === 'object' && sound._panner !== null ? sound._panner : null;
   }
 
   const watchedSources = new WeakMap();
@@ -362,10 +386,11 @@
   // music file, made on first use, loaded once and never played: while it exists, every
   // later track of its file takes the decoded audio it holds. A track made while its
   // keeper still loads waits for it before loading itself, so that the file is decoded
-  // once; a keeper that fails or ends up without Web Audio (where the library keeps
-  // nothing decoded) is dropped, and its waiting tracks load on their own, as any track
-  // does without a keeper. So a failing file fails each track the same way, and a later
-  // track tries it afresh.
+  // once. A keeper whose load fails, ends without Web Audio (where the library keeps
+  // nothing decoded) or has not ended within a track's load limit is dropped, and its
+  // waiting tracks load on their own, as any track does without a keeper. So a failing
+  // file fails each track the same way, a fetch that never answers holds up no later
+  // track, and a later track tries the file afresh. dispose drops every keeper.
   const musicKeepers = new Map();
 
   function isMusicFile(path) {
@@ -383,11 +408,33 @@
   }
 
   function dropKeeper(keeper) {
+    clearTimeout(keeper.timer);
+    keeper.timer = null;
     if (musicKeepers.get(keeper.path) === keeper) musicKeepers.delete(keeper.path);
+    if (keeper.howl.state() === 'unloaded') return;
     try {
       keeper.howl.unload();
     } catch (error) {
       // Nothing of it is left for us to free.
+    }
+  }
+
+  // Ends a keeper's load, once: at its load, its load error or its time limit, whichever
+  // comes first. Only a keeper that holds the decoded audio by then stays. Its waiting
+  // tracks load now, from that audio where it does.
+  function endKeeperLoad(keeper) {
+    if (keeper.loadEnded) return;
+    keeper.loadEnded = true;
+    clearTimeout(keeper.timer);
+    keeper.timer = null;
+    if (!keeperReady(keeper)) dropKeeper(keeper);
+    releaseWaiting(keeper);
+  }
+
+  function dropKeepers() {
+    for (const keeper of Array.from(musicKeepers.values())) {
+      dropKeeper(keeper);
+      endKeeperLoad(keeper);
     }
   }
 
@@ -397,21 +444,26 @@
     const known = musicKeepers.get(path);
     // The library's global unload also takes keepers; a new one starts afresh.
     if (known && known.howl.state() !== 'unloaded') return known;
-    if (known) musicKeepers.delete(path);
+    if (known) {
+      dropKeeper(known);
+      endKeeperLoad(known);
+    }
     const Howl = root.Howl;
     const howl = new Howl({ src: [path], autoplay: false, preload: true, loop: false, pool: OTHER_POOL, volume: 0 });
-    const keeper = { path, howl, waiting: new Set() };
+    const keeper = { path, howl, waiting: new Set(), timer: null, loadEnded: false };
     if (!howl._webAudio || howl.state() === 'unloaded') {
       dropKeeper(keeper);
       return null;
     }
-    howl.once('load', () => {
-      if (!keeperReady(keeper)) dropKeeper(keeper);
-      releaseWaiting(keeper);
-    });
-    howl.once('loaderror', () => {
-      dropKeeper(keeper);
-      releaseWaiting(keeper);
+    howl.once('load', () => endKeeperLoad(keeper));
+    howl.once('loaderror', () => endKeeperLoad(keeper));
+    // The same limit as a track's load: no track waits on a keeper longer than it would
+    // wait on a load of its own, and a stalled fetch is given up for the next track's.
+    // Armed once the tracks made with it have armed their own, so that it runs out just
+    // after theirs: the track that made it then fails at its own limit instead of
+    // starting a fetch of its own a moment before.
+    queueMicrotask(() => {
+      if (!keeper.loadEnded) keeper.timer = setTimeout(() => endKeeperLoad(keeper), LOAD_TIMEOUT_MS);
     });
     musicKeepers.set(path, keeper);
     return keeper;
@@ -498,7 +550,12 @@
       const cancel = () => { cleanup(); resolve(); };
       howl.on('load', onLoad);
       howl.on('loaderror', onError);
-      timer = setTimeout(() => { cleanup(); reject(loadError(track, '読込タイムアウト')); }, LOAD_TIMEOUT_MS);
+      // A load that ended in time but whose report is still on its way counts as loaded.
+      timer = setTimeout(() => {
+        cleanup();
+        if (howl.state() === 'loaded') resolve();
+        else reject(loadError(track, '読込タイムアウト'));
+      }, LOAD_TIMEOUT_MS);
       track.cancelLoad = cancel;
     });
   }
@@ -598,7 +655,7 @@
         const voice = voiceOf(track, id);
         // A centred voice without a panner of its own is centred by the track's shared one.
         if (typeof track.howl.stereo === 'function' &&
-            (!track.centre || position !== 0 || !voice || voice._panner)) {
+            (!track.centre || position !== 0 || !voice || ownPanner(voice))) {
           track.howl.stereo(position, id);
         }
         routeVoice(track, voice);
@@ -956,6 +1013,8 @@
     dropKeyStarts(false);
     stopScene();
     for (const track of Array.from(liveTracks)) retire(track);
+    // After the tracks, so that the library's cache goes with the last sound object of each file.
+    dropKeepers();
     preparedTracks.clear();
     keyTracks.clear();
     previewKeyTracks.clear();

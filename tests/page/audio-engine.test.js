@@ -286,35 +286,122 @@ test('music files: decoded once for the page, shared by every scene and preview;
   await page.close();
 });
 
-test('a music file that fails to load fails its scene each time, and is tried afresh once it is back', async () => {
+// Waits on real time, within a bound, until a test of the test's own side holds.
+async function untilHere(holds, what) {
+  for (let i = 0; i < 400 && !holds(); i += 1) await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.ok(holds(), what);
+}
+
+test('a music file that fails to load fails its scene, keeps nothing, and a later scene tries it afresh', async () => {
   const cases = [
-    { what: 'a missing file', answer: { status: 404, body: '' },
+    // broken until it is back: every scene of it fails the same way
+    { what: 'a missing file', answer: { status: 404, body: '' }, lasting: true,
       message: 'Factorialの音源を読み込めません: Failed loading audio file with status: 404.' },
     { what: 'a file that is no sound', answer: { status: 200, contentType: 'audio/mpeg', body: 'no sound at all' },
-      message: 'Factorialの音源を読み込めません: Decoding audio data failed.' },
+      lasting: true, message: 'Factorialの音源を読み込めません: Decoding audio data failed.' },
+    // only the first fetch is left unanswered; the page clock runs past the load limit,
+    // and the one fetch after it is the later scene's
+    { what: 'a file whose first fetch is never answered', answer: null, fetches: 2,
+      message: 'Factorialの音源を読み込めません: 読込タイムアウト' },
+    { what: 'a file whose first fetch is never answered, its scene stopped while it waits', answer: null,
+      stopped: true, fetches: 2, message: null },
   ];
   for (const c of cases) {
-    const page = await openEngine(shared.h);
-    await page.route('**/Src-Music/Factorial.mp3', (route) => route.fulfill(c.answer));
+    const page = await openEngine(shared.h, { clock: c.answer === null });
+    let fetches = 0;
+    await page.route('**/Src-Music/Factorial.mp3', (route) => {
+      fetches += 1;
+      if (c.answer !== null) return route.fulfill(c.answer);
+      return fetches === 1 ? undefined : route.continue();
+    });
     await helpers(page);
     await page.evaluate(PAGE_UNTIL);
-    const failed = await page.evaluate(async () => {
+    await page.evaluate(async () => {
       await TypingAudio.prepare();
-      const outcomes = [await settle(TypingAudio.bgm('ready')), await settle(TypingAudio.bgm('ready'))];
-      return { outcomes, howls: howlsOf('Src-Music/Factorial.mp3').length };
+      window.first = settle(TypingAudio.bgm('ready'));
     });
-    assert.deepEqual(failed, { outcomes: Array(2).fill({ ok: false, kind: 'Error', message: c.message }), howls: 0 },
-      `${c.what}: each scene fails and nothing of the file is kept`);
-    await page.unroute('**/Src-Music/Factorial.mp3');
+    if (c.answer === null) {
+      await untilHere(() => fetches > 0, `${c.what}: the scene fetches its file`);
+      if (c.stopped) await page.evaluate(() => TypingAudio.stopBgm());
+      await page.clock.fastForward(10500);
+    }
+    const failed = await page.evaluate(async (lasting) => {
+      const outcomes = [await window.first];
+      if (lasting) outcomes.push(await settle(TypingAudio.bgm('ready')));
+      return { outcomes, howls: howlsOf('Src-Music/Factorial.mp3').length };
+    }, Boolean(c.lasting));
+    const outcome = c.message === null ? { ok: true } : { ok: false, kind: 'Error', message: c.message };
+    assert.deepEqual(failed, { outcomes: Array(c.lasting ? 2 : 1).fill(outcome), howls: 0 },
+      `${c.what}: each scene ends so and nothing of the file is kept`);
+    if (c.lasting) await page.unroute('**/Src-Music/Factorial.mp3');
     const back = await page.evaluate(async () => {
       TypingAudio.bgm('ready');
       const sounding = await until(() => soundingVoices('Src-Music/Factorial.mp3') === 1);
       await TypingAudio.stopAll();
       return sounding;
     });
-    assert.equal(back, true, `${c.what}: the scene sounds once the file is back`);
+    assert.equal(back, true, `${c.what}: a later scene fetches the file anew and sounds`);
+    if (c.fetches) assert.equal(fetches, c.fetches, `${c.what}: fetches of the file`);
     await page.close();
   }
+});
+
+test('a music file whose first load ends just inside the limit serves every track that waits on it', async (t) => {
+  const page = await pausedEngine(t, { setup: harness.countDecodes });
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  let fetches = 0;
+  await page.route('**/Src-Music/Factorial.mp3', async (route) => {
+    fetches += 1;
+    await held;
+    await route.continue();
+  });
+  await helpers(page);
+  await page.evaluate(PAGE_UNTIL);
+  await prepareOnPageClock(page);
+  await page.evaluate(() => { TypingAudio.bgm('ready'); });
+  await page.clock.runFor(5000);
+  await page.evaluate(() => { window.preview = settle(TypingAudio.previewAsset('Factorial')); });
+  await page.clock.runFor(4000);
+  release();
+  // the file's one sound object that fetched it, then the scene's track and the preview's
+  await untilLoaded(page, 29, 'the first sound object of the file loads');
+  await untilLoaded(page, 31, 'the tracks waiting on it load');
+  await page.clock.runFor(50);
+  const result = await page.evaluate(async () => ({
+    preview: await window.preview,
+    voices: soundingVoices('Src-Music/Factorial.mp3'),
+    decodes: window.decodes['/Src-Music/Factorial.mp3'],
+  }));
+  assert.deepEqual({ ...result, fetches }, { preview: { ok: true }, voices: 2, decodes: 1, fetches: 1 },
+    'the scene and the preview both sound from one fetch and one decode');
+  await page.evaluate(() => TypingAudio.stopAll());
+});
+
+test('dispose lets go of the decoded music, and a new prepare decodes it afresh', async () => {
+  const page = await openEngine(shared.h, { setup: harness.countDecodes });
+  await helpers(page);
+  await page.evaluate(PAGE_UNTIL);
+  const result = await page.evaluate(async () => {
+    const music = () => Howler._howls.filter((howl) => String(howl._src).startsWith('Src-Music/'));
+    await TypingAudio.prepare();
+    TypingAudio.bgm('title');
+    const played = await until(() => soundingVoices('Src-Music/Nova_Logos.mp3') === 1);
+    const howls = music();
+    await TypingAudio.dispose();
+    const left = music().map((howl) => String(howl._src))
+      .concat(howls.filter((howl) => howl.state() !== 'unloaded').map((howl) => String(howl._src)));
+    await TypingAudio.prepare();
+    TypingAudio.bgm('title');
+    const again = await until(() => soundingVoices('Src-Music/Nova_Logos.mp3') === 1);
+    await TypingAudio.dispose();
+    return { played, left, again, decodes: window.decodes['/Src-Music/Nova_Logos.mp3'] };
+  });
+  assert.equal(result.played, true, 'the title music sounds');
+  assert.deepEqual(result.left, [], 'sound objects of music files still loaded after dispose');
+  assert.equal(result.again, true, 'the title music sounds after a new prepare');
+  assert.equal(result.decodes, 2, 'the file is decoded again after dispose');
+  await page.close();
 });
 
 test('effects cut their own earlier voices; an abort silences them', async () => {
