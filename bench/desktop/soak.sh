@@ -6,7 +6,12 @@
 # the network process, then each one's growth per game after the first two (least
 # squares), with the web processes' PSS split into anonymous, file-backed and shared
 # memory. Prints the table; asserts nothing.
-#   bench/desktop/soak.sh [BUILD_DIR] [--games N]
+#   bench/desktop/soak.sh [BUILD_DIR] [--games N] [--collect]
+# The web process collects its JavaScript garbage only when its own heap has grown, and
+# the audio nodes of each key click and scene weigh little there: in a sitting where no
+# collection comes, their native memory counts as growth (about 4 MB a game here), and
+# one that comes gives it back at once. --collect runs the web process with a collector
+# that never rests, so the figure is the memory the page really keeps.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 suite=$(cd "$here/../../tests/desktop" && pwd)
@@ -43,10 +48,12 @@ fi
 build=$(cd "${1:-build}" && pwd)
 [ $# -gt 0 ] && shift
 games=20
+collect=false
 while [ $# -gt 0 ]; do
   case $1 in
     --games) games=$2; shift 2 ;;
-    *) echo "usage: bench/desktop/soak.sh [BUILD_DIR] [--games N]"; exit 2 ;;
+    --collect) collect=true; shift ;;
+    *) echo "usage: bench/desktop/soak.sh [BUILD_DIR] [--games N] [--collect]"; exit 2 ;;
   esac
 done
 driver=$build/tests/desktop/tovrik-desktop-driver
@@ -90,11 +97,15 @@ JSON
 export XDG_RUNTIME_DIR=$work/runtime TMPDIR=$work/tmp
 export XDG_DATA_HOME=$work/xdg-data XDG_CACHE_HOME=$work/xdg-cache XDG_CONFIG_HOME=$work/xdg-config
 export NO_AT_BRIDGE=1
+# JavaScriptCore reads its options from the environment, which the web process inherits.
+if $collect; then
+  export JSC_collectContinuously=1 JSC_collectContinuouslyPeriodMS=1000
+fi
 export TOVRIK_SOAK_GAMES=$games TOVRIK_SOAK_OUT=$work/memory TOVRIK_SOAK_MEASURE=$here/soak-measure.sh
 export TOVRIK_DRIVER_SECONDS=$((games * 180 + 300))
 xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" "$here/soak.sh" --in-session "$work"
 
-awk -v games="$games" '
+awk -v games="$games" -v collect="$collect" '
   { n++; g[n] = $1; web[n] = $2 / 1024; host[n] = $3 / 1024; net[n] = $4 / 1024; webs[n] = $5
     anon[n] = $6 / 1024; file[n] = $7 / 1024; shmem[n] = $8 / 1024 }
   function slope(v,   i, sx, sy, sxx, sxy, m) {
@@ -110,5 +121,6 @@ awk -v games="$games" '
     printf "%5s %12s %12s %12s   %s / %s / %s\n", "MB/game", slope(web), slope(host), slope(net), slope(anon), slope(file), slope(shmem)
     if (n >= 2) printf "web process after game %d: %+.1f MB against its figure after game 2\n", g[n], web[n] - web[2]
     if (n < games) printf "only %d of %d games were measured\n", n, games
+    print (collect == "true" ? "garbage collected continuously in the web process" : "garbage collected when the web process chooses (--collect: continuously)")
     print "goals: under 5 MB a game (games 3 on); web within 150 MB of game 2 after 20 games"
   }' "$work/memory"
