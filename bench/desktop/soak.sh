@@ -10,8 +10,8 @@
 # The web process collects its JavaScript garbage only when its own heap has grown, and
 # the audio nodes of each key click and scene weigh little there: in a sitting where no
 # collection comes, their native memory counts as growth (about 4 MB a game here), and
-# one that comes gives it back at once. --collect runs the web process with a collector
-# that never rests, so the figure is the memory the page really keeps.
+# one that comes gives it back at once. --collect makes the web process collect once a
+# second, so the figure is the memory the page really keeps.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 suite=$(cd "$here/../../tests/desktop" && pwd)
@@ -121,6 +121,6 @@ awk -v games="$games" -v collect="$collect" '
     printf "%5s %12s %12s %12s   %s / %s / %s\n", "MB/game", slope(web), slope(host), slope(net), slope(anon), slope(file), slope(shmem)
     if (n >= 2) printf "web process after game %d: %+.1f MB against its figure after game 2\n", g[n], web[n] - web[2]
     if (n < games) printf "only %d of %d games were measured\n", n, games
-    print (collect == "true" ? "garbage collected continuously in the web process" : "garbage collected when the web process chooses (--collect: continuously)")
+    print (collect == "true" ? "garbage collected once a second in the web process" : "garbage collected when the web process chooses (--collect: once a second)")
     print "goals: under 5 MB a game (games 3 on); web within 150 MB of game 2 after 20 games"
   }' "$work/memory"
