@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config gperf
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev valgrind
   libsimdjson-dev libbrotli-dev zlib1g-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libegl-dev
   libglib2.0-bin
   chromium
   xvfb xauth xdotool openbox imagemagick x11-utils libx11-dev libxtst-dev

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "command_route.h"
+#include "gl_devices.h"
 #include "input_method.h"
 #include "page_messages.h"
 #include "sender_key.h"
@@ -150,14 +151,33 @@ void configure_window(GtkWindow* window, const WindowConfig& config) {
   if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
 }
 
+// Decided once for the process, before the first view is made: the player's own
+// environment first, else the machine's GL devices (listing them opens no display,
+// so it does not matter what WebKit has opened by then).
+Compositing view_compositing() {
+  static const Compositing choice = [] {
+    const GlEnvironment environment{.disable_compositing = g_getenv("WEBKIT_DISABLE_COMPOSITING_MODE"),
+                                    .force_compositing = g_getenv("WEBKIT_FORCE_COMPOSITING_MODE"),
+                                    .always_software = g_getenv("LIBGL_ALWAYS_SOFTWARE")};
+    if (const auto chosen = environment_choice(environment)) return *chosen;
+    return choose_compositing(list_gl_devices());
+  }();
+  return choice;
+}
+
 WebKitWebView* create_view(WebKitWebContext* web_context, WebKitUserContentManager* manager,
                            const WindowConfig& config) {
+  // The view is made with its policy, so that it never starts a compositor it would
+  // then have to leave.
+  WebKitSettings* settings = webkit_settings_new();
+  if (view_compositing() == Compositing::never) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   // Sound starts from the page's own load, without waiting for a gesture.
   WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                            manager, "website-policies", policies, nullptr));
+                                            manager, "website-policies", policies, "settings", settings, nullptr));
   g_object_unref(policies);
-  WebKitSettings* settings = webkit_web_view_get_settings(view);
   webkit_settings_set_enable_javascript(settings, config.scripts_enabled);
   webkit_settings_set_enable_developer_extras(settings, config.developer_tools.value_or(false));
   // The pages' console is the only place where a failed boot says why (a course file
@@ -165,6 +185,7 @@ WebKitWebView* create_view(WebKitWebContext* web_context, WebKitUserContentManag
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (config.user_agent) webkit_settings_set_user_agent(settings, config.user_agent->c_str());
+  g_object_unref(settings);
   attach_input_method(view);
   return view;
 }
