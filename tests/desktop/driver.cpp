@@ -12,7 +12,11 @@
 // window and answers its exit status, a newline and what it wrote (the input-method
 // scenario drives xdotool so). It also answers what only the host side knows:
 // "sender-key" (the key of the window's bridge, so a script can post messages by hand)
-// "window-size" (the window's inner size in logical pixels, "WxH")
+// "window-size" (the window's inner size in logical pixels, "WxH"),
+// "gl-threads" (how many threads of the window's web processes are Mesa's software
+// rasteriser's, and the CPU time they have used so far in clock ticks: "N TICKS"),
+// "compositing-forced" (whether this driver runs with WebKit's own variable
+// WEBKIT_FORCE_COMPOSITING_MODE, as a scenario on the accelerated path does)
 // and "opener-ran" (whether the
 // file TOVRIK_TEST_OPENER_MARK exists, which the fake opener of run.sh creates). A script
 // that makes the window page load anew asks "expect-reload" first: the driver then runs
@@ -23,11 +27,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <vector>
@@ -39,6 +45,66 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// The first line of a file under /proc, "" when it has gone.
+std::string first_line(const fs::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// The parent and the user and system time (clock ticks) from a /proc stat line.
+struct Stat {
+  long parent = 0, ticks = 0;
+};
+Stat parse_stat(const std::string& line) {
+  Stat stat;
+  const std::size_t close = line.rfind(')');
+  if (close == std::string::npos) return stat;
+  std::istringstream rest(line.substr(close + 2));
+  std::string field;
+  long user = 0, system = 0;
+  rest >> field >> stat.parent;  // state, parent
+  for (int i = 5; i <= 13 && rest >> field; ++i) {
+  }
+  rest >> user >> system;
+  stat.ticks = user + system;
+  return stat;
+}
+
+// Threads named llvmpipe-N in the web processes below this driver, and their CPU time.
+std::string gl_threads() {
+  std::error_code ec;
+  std::map<long, long> parent;
+  std::vector<fs::path> web;
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string name = entry.path().filename();
+    if (name.empty() || !std::isdigit(static_cast<unsigned char>(name[0]))) continue;
+    parent[std::atol(name.c_str())] = parse_stat(first_line(entry.path() / "stat")).parent;
+    if (first_line(entry.path() / "comm").starts_with("WebKitWebProces")) web.push_back(entry.path());
+  }
+  const long self = ::getpid();
+  const auto below_self = [&](long pid) {
+    for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+      const auto up = parent.find(pid);
+      if (up == parent.end()) return false;
+      if (up->second == self) return true;
+      pid = up->second;
+    }
+    return false;
+  };
+  long threads = 0, ticks = 0;
+  for (const fs::path& process : web) {
+    if (!below_self(std::atol(process.filename().c_str()))) continue;
+    for (const auto& task : fs::directory_iterator(process / "task", ec)) {
+      if (!first_line(task.path() / "comm").starts_with("llvmpipe")) continue;
+      ++threads;
+      ticks += parse_stat(first_line(task.path() / "stat")).ticks;
+    }
+  }
+  return std::to_string(threads) + " " + std::to_string(ticks);
+}
 
 struct Run {
   std::string script;
@@ -81,6 +147,11 @@ std::string answer_for(Run& run, const std::string& question) {
     return "asked";
   }
   if (question == "pass") return std::to_string(run.passes);
+  if (question == "gl-threads") return gl_threads();
+  if (question == "compositing-forced") {
+    const char* forced = std::getenv("WEBKIT_FORCE_COMPOSITING_MODE");
+    return forced != nullptr && std::string_view(forced) != "0" ? "true" : "false";
+  }
   if (question == "window-size") {
     int width = 0, height = 0;
     gtk_window_get_size(run.window.window, &width, &height);

@@ -158,8 +158,8 @@ source "$here/control-characters.sh"
 mkdir -p "$work/driver" "$work/fake-bin"
 cp "$build/tests/desktop/tovrik-desktop-driver" "$work/driver/"
 # Runs the driver copied into FOLDER with one scenario, after checks.js and the SHARED
-# scripts, and records its verdict.
-#   driver_check SCENARIO FOLDER SECONDS [SHARED...]
+# scripts, and records its verdict, named after the scenario and LABEL where one is set.
+#   [label=LABEL] driver_check SCENARIO FOLDER SECONDS [SHARED...]
 driver_check() {
   local report status scripts=("$here/checks.js") shared
   for shared in "${@:4}"; do scripts+=("$here/$shared.js"); done
@@ -168,9 +168,9 @@ driver_check() {
   # exec_start's own line shares the driver's standard output.
   report=$(grep -v '^Command executed with stdout: ' <<<"$report")
   if [ "$status" -eq 0 ] && [ "$report" = ok ]; then
-    pass "driver $1"
+    pass "driver $1${label:+ $label}"
   else
-    fail "driver $1 (status $status): $(echo "$report" | tr '\n' ';')"
+    fail "driver $1${label:+ $label} (status $status): $(echo "$report" | tr '\n' ';')"
   fi
 }
 export XDG_DATA_HOME=$work/xdg-driver-data XDG_CACHE_HOME=$work/xdg-driver-cache
@@ -182,6 +182,21 @@ export PATH=$work/fake-bin:$PATH
 for run in first-run second-run third-run; do
   driver_check "$run" "$work/driver" 200
 done
+
+# ---- a whole game in the window as this machine draws it (GL in software here: no GL
+# compositing), and the same game on the accelerated path a GPU takes, forced with
+# WebKit's own variable. One question, in a fixed order, of a course whose first
+# lesson has an explanation.
+for mode in as-built accelerated; do
+  mkdir -p "$work/rendering-$mode/app/data"
+  cp "$build/tests/desktop/tovrik-desktop-driver" "$work/rendering-$mode/app/"
+  printf '[game]\ncourse_file=list_semiconductor.json\nstudy_mode=question\nrandom=false\nquestion_count=1\n' \
+    >"$work/rendering-$mode/app/data/setting.ini"
+done
+XDG_DATA_HOME=$work/rendering-as-built/xdg-data XDG_CACHE_HOME=$work/rendering-as-built/xdg-cache \
+  driver_check rendering "$work/rendering-as-built/app" 200
+XDG_DATA_HOME=$work/rendering-accelerated/xdg-data XDG_CACHE_HOME=$work/rendering-accelerated/xdg-cache \
+  WEBKIT_FORCE_COMPOSITING_MODE=1 label='on the accelerated path' driver_check rendering "$work/rendering-accelerated/app" 200
 
 # ---- the real input method: fcitx5 with anthy in a D-Bus session of its own, keys
 # from xdotool. The settings ask for one question, in a fixed order, of a course whose
