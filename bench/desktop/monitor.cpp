@@ -2,7 +2,10 @@
 // server, each time in a fresh folder, and prints the medians side by side for each
 // program given.
 //
-//   tovrik-startup-monitor --probe LIB.so --runs N [--no-keys] NAME=PROGRAM...
+//   tovrik-startup-monitor --probe LIB.so --runs N [--no-keys] [--env NAME VAR=VALUE]... NAME=PROGRAM...
+//
+// --env sets VAR for the program named NAME only (WEBKIT_FORCE_COMPOSITING_MODE=1, say,
+// to measure a program on WebKit's accelerated path beside the same program as built).
 //
 // What it measures, each from the exec of the program:
 //   - window mapped: the X server's map of the window that carries the program's pid;
@@ -13,7 +16,12 @@
 //     the title (or the load, for a page without one), from /proc/PID/smaps_rollup;
 //   - keys: the answer field is clicked, "Enter" typed, and once a question can be
 //     typed, each letter of its guide is sent through XTEST; the time from the key to
-//     the first change of the guide's pixels, and the page's own keydown-to-frame time.
+//     the first change of the guide's pixels, and the page's own keydown-to-frame time;
+//   - a question: before its first key, the CPU time the web processes use in 3 s, and
+//     of it the time of Mesa's software rasteriser's threads (llvmpipe-N);
+//   - frames: the animation frames the game page gets per second in each phase (start
+//     wipe, countdown, the question's clock, typing, the explanation slide); the game
+//     is played in the study mode that shows the explanation after the answer.
 // Nothing is asserted; the figures are printed.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -36,6 +44,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -69,6 +78,8 @@ struct Figures {
          title = NAN;
   std::map<std::string, Memory> memory;  // by process kind
   std::vector<double> key_pixels, key_page;
+  double question_cores = NAN, question_gl_cores = NAN;  // CPU of the web processes per second
+  std::map<std::string, std::pair<double, double>> frames;  // by phase: frame intervals, milliseconds
   std::string note;
 };
 
@@ -174,6 +185,51 @@ std::map<std::string, Memory> memory_of(pid_t top) {
     m.count += 1;
   }
   return kinds;
+}
+
+// The CPU time (ms) the web processes below `top` have used so far, and of it the time
+// of the threads of Mesa's software rasteriser.
+std::pair<double, double> web_cpu_ms(pid_t top) {
+  std::map<pid_t, pid_t> parent;
+  std::vector<pid_t> web;
+  std::error_code ec;
+  const auto ticks_of = [](const std::string& stat) {
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0.0;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 13 && rest >> field; ++i) {
+    }
+    long user = 0, system = 0;
+    rest >> user >> system;
+    return (user + system) * 1000.0 / sysconf(_SC_CLK_TCK);
+  };
+  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+    const std::string id = entry.path().filename();
+    if (id.empty() || !std::isdigit(static_cast<unsigned char>(id[0]))) continue;
+    const std::string stat = read_file(entry.path() / "stat");
+    const std::size_t open = stat.find('('), close = stat.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    const pid_t pid = std::atoi(id.c_str());
+    std::istringstream rest(stat.substr(close + 2));
+    char state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    parent[pid] = ppid;
+    if (stat.substr(open + 1, close - open - 1).starts_with("WebKitWebProc")) web.push_back(pid);
+  }
+  double all = 0, gl = 0;
+  for (const pid_t pid : web) {
+    pid_t p = pid;
+    while (p > 1 && p != top) p = parent.count(p) ? parent[p] : 0;
+    if (p != top) continue;
+    const fs::path proc = fs::path("/proc") / std::to_string(pid);
+    all += ticks_of(read_file(proc / "stat"));
+    for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
+      if (read_file(task.path() / "comm").starts_with("llvmpipe")) gl += ticks_of(read_file(task.path() / "stat"));
+    }
+  }
+  return {all, gl};
 }
 
 class X {
@@ -303,6 +359,7 @@ struct Options {
   int runs = 5;
   bool keys = true;
   std::vector<std::pair<std::string, std::string>> programs;  // name, path
+  std::map<std::string, std::vector<std::pair<std::string, std::string>>> env;  // by name: variable, value
 };
 
 std::vector<std::string> words(const std::string& line) {
@@ -313,10 +370,13 @@ std::vector<std::string> words(const std::string& line) {
 }
 
 pid_t start(const fs::path& program, const fs::path& folder, const fs::path& xdg, const Options& options,
-            const std::string& probe_out) {
+            const std::string& probe_out, const std::string& name) {
   const pid_t pid = fork();
   if (pid != 0) return pid;
   if (chdir(folder.c_str()) != 0) _exit(127);
+  if (const auto it = options.env.find(name); it != options.env.end()) {
+    for (const auto& [variable, value] : it->second) setenv(variable.c_str(), value.c_str(), 1);
+  }
   setenv("GTK_MODULES", options.probe.c_str(), 1);
   setenv("TOVRIK_PROBE_OUT", probe_out.c_str(), 1);
   setenv("XDG_DATA_HOME", (xdg / "data").c_str(), 1);
@@ -383,18 +443,23 @@ bool parse_rect(const std::vector<std::string>& w, Rect& r) {
   return r.w > 0 && r.h > 0;
 }
 
-Figures run_once(X& x, const fs::path& program, const fs::path& xdg, const Options& options, int index) {
+Figures run_once(X& x, const std::string& name, const fs::path& program, const fs::path& xdg, const Options& options,
+                 int index) {
   Figures f;
-  const fs::path folder = fs::temp_directory_path() / ("tovrik-bench-" + std::to_string(getpid()) + "-" +
-                                                       program.filename().string() + "-" + std::to_string(index));
+  const fs::path folder =
+      fs::temp_directory_path() / ("tovrik-bench-" + std::to_string(getpid()) + "-" + name + "-" + std::to_string(index));
   fs::remove_all(folder);
-  fs::create_directories(folder);
+  fs::create_directories(folder / "data");
   fs::copy_file(program, folder / program.filename());
+  // One question of a course whose first lesson has an explanation, shown after the
+  // answer; a program without the game ignores the file.
+  std::ofstream(folder / "data" / "setting.ini")
+      << "[game]\ncourse_file=list_semiconductor.json\nstudy_mode=question\nrandom=false\nquestion_count=1\n";
   Probe probe{(folder / "probe.log").string()};
 
   x.forget();
   const double exec = now_ms();
-  const pid_t pid = start(folder / program.filename(), folder, xdg, options, probe.path);
+  const pid_t pid = start(folder / program.filename(), folder, xdg, options, probe.path, name);
   const auto since = [&](const std::string& text) { return std::atof(text.c_str()) - exec; };
 
   std::optional<Window> window;
@@ -436,6 +501,9 @@ Figures run_once(X& x, const fs::path& program, const fs::path& xdg, const Optio
       }
       if (w.size() >= 2 && w[0] == "page" && w[1] == "guide") guide = line.substr(11);
       if (w.size() >= 3 && w[0] == "page" && w[1] == "key") f.key_page.push_back(std::atof(w[2].c_str()));
+      if (w.size() >= 5 && w[0] == "page" && w[1] == "frames") {
+        f.frames[w[2]] = {std::atof(w[3].c_str()), std::atof(w[4].c_str())};
+      }
     }
     if (!memory_taken && !std::isnan(page_done) && now_ms() > page_done + 1000) {
       f.memory = memory_of(pid);
@@ -452,6 +520,14 @@ Figures run_once(X& x, const fs::path& program, const fs::path& xdg, const Optio
     }
     if (clicked && !guide.empty() && have_guide_rect) {
       sleep_ms(300);  // the field takes the focus, the guide has been drawn
+      // The question waits for its first key.
+      const auto [all_before, gl_before] = web_cpu_ms(pid);
+      const double waited_from = now_ms();
+      sleep_ms(3000);
+      const auto [all_after, gl_after] = web_cpu_ms(pid);
+      const double waited = now_ms() - waited_from;
+      f.question_cores = (all_after - all_before) / waited;
+      f.question_gl_cores = (gl_after - gl_before) / waited;
       for (const char c : guide) {
         const auto before = x.pixels(*window, guide_rect);
         if (!x.type(c)) continue;
@@ -465,10 +541,21 @@ Figures run_once(X& x, const fs::path& program, const fs::path& xdg, const Optio
         }
         sleep_ms(40);
       }
-      sleep_ms(300);
+      // The explanation slides in after the answer; a Return leaves it, and the page
+      // then reports the slide's frames.
+      if (!std::isnan(f.title)) {
+        sleep_ms(4000);
+        x.type('\n');
+        sleep_ms(1000);
+      } else {
+        sleep_ms(300);
+      }
       for (const std::string& line : probe.fresh()) {
         const auto w = words(line);
         if (w.size() >= 3 && w[0] == "page" && w[1] == "key") f.key_page.push_back(std::atof(w[2].c_str()));
+        if (w.size() >= 5 && w[0] == "page" && w[1] == "frames") {
+          f.frames[w[2]] = {std::atof(w[3].c_str()), std::atof(w[4].c_str())};
+        }
       }
       break;
     }
@@ -477,7 +564,7 @@ Figures run_once(X& x, const fs::path& program, const fs::path& xdg, const Optio
   if (now_ms() >= deadline) f.note = "timed out";
   stop(pid);
   std::error_code ec;
-  fs::copy_file(probe.path, fs::temp_directory_path() / ("tovrik-bench-last-" + program.filename().string() + ".log"),
+  fs::copy_file(probe.path, fs::temp_directory_path() / ("tovrik-bench-last-" + name + ".log"),
                 fs::copy_options::overwrite_existing, ec);
   fs::remove_all(folder, ec);
   return f;
@@ -506,15 +593,20 @@ int main(int argc, char** argv) {
     if (a == "--probe" && i + 1 < argc) options.probe = fs::absolute(argv[++i]);
     else if (a == "--runs" && i + 1 < argc) options.runs = std::max(1, std::atoi(argv[++i]));
     else if (a == "--no-keys") options.keys = false;
+    else if (a == "--env" && i + 2 < argc && std::string_view(argv[i + 2]).find('=') != std::string_view::npos) {
+      const std::string setting = argv[i + 2];
+      options.env[argv[i + 1]].emplace_back(setting.substr(0, setting.find('=')), setting.substr(setting.find('=') + 1));
+      i += 2;
+    }
     else if (const std::size_t eq = a.find('='); eq != std::string::npos)
       options.programs.emplace_back(a.substr(0, eq), fs::absolute(a.substr(eq + 1)));
     else {
-      std::fprintf(stderr, "usage: %s --probe LIB.so [--runs N] [--no-keys] NAME=PROGRAM...\n", argv[0]);
+      std::fprintf(stderr, "usage: %s --probe LIB.so [--runs N] [--no-keys] [--env NAME VAR=VALUE]... NAME=PROGRAM...\n", argv[0]);
       return 2;
     }
   }
   if (options.probe.empty() || options.programs.empty()) {
-    std::fprintf(stderr, "usage: %s --probe LIB.so [--runs N] [--no-keys] NAME=PROGRAM...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s --probe LIB.so [--runs N] [--no-keys] [--env NAME VAR=VALUE]... NAME=PROGRAM...\n", argv[0]);
     return 2;
   }
   X x;
@@ -537,7 +629,7 @@ int main(int argc, char** argv) {
     for (std::size_t k = 0; k < options.programs.size(); ++k) {
       const std::size_t p = (k + static_cast<std::size_t>(r)) % options.programs.size();
       const auto& [name, path] = options.programs[p];
-      all[p].push_back(run_once(x, path, xdg[p], options, r));
+      all[p].push_back(run_once(x, name, path, xdg[p], options, r));
       const Figures& f = all[p].back();
       std::printf("%s run %d: mapped %.0f, painted %.0f, game load %.0f, title %.0f ms%s%s\n", name.c_str(), r + 1,
                   f.mapped, f.painted, f.game_load, f.title, f.note.empty() ? "" : ", ", f.note.c_str());
@@ -632,6 +724,25 @@ int main(int argc, char** argv) {
   if (options.keys) {
     key_row("key -> painted guide (X pixels)", [](const Figures& f) -> const auto& { return f.key_pixels; });
     key_row("keydown -> next frame (in page)", [](const Figures& f) -> const auto& { return f.key_page; });
+    const auto cores_row = [&](const std::string& label, auto pick) {
+      std::vector<std::string> cells;
+      for (std::size_t p = 0; p < all.size(); ++p) cells.push_back(cell(column(p, pick), "cores", 2));
+      rows.emplace_back(label, cells);
+    };
+    cores_row("web CPU per second, question waiting", [](const Figures& f) { return f.question_cores; });
+    cores_row("  of it in llvmpipe threads", [](const Figures& f) { return f.question_gl_cores; });
+    for (const char* phase : {"wipe", "countdown", "question", "typing", "explanation"}) {
+      std::vector<std::string> cells;
+      for (std::size_t p = 0; p < all.size(); ++p) {
+        cells.push_back(cell(column(p, [&](const Figures& f) {
+                               const auto it = f.frames.find(phase);
+                               if (it == f.frames.end() || it->second.second <= 0) return double(NAN);
+                               return it->second.first * 1000 / it->second.second;
+                             }),
+                             "fps", 1));
+      }
+      rows.emplace_back(std::string("frames per second: ") + phase, cells);
+    }
   }
 
   std::printf("\nmedians of %d runs\n%-40s", options.runs, "");

@@ -8,7 +8,11 @@
 //   ui map-event T          the top-level window got its map event
 //   ui committed URI T      the web view committed a load
 //   ui finished URI T       the web view finished a load
-//   page ...                what the page script posts (see kPageScript)
+//   page ...                what the page script posts (see kPageScript); among it
+//   page frames PHASE N MS  the game page's animation frames so far in PHASE: N frame
+//                           intervals in MS milliseconds (start wipe, countdown, the
+//                           question's clock before the first key, typing, the
+//                           explanation slide)
 #include <sys/time.h>
 
 #include <cstdio>
@@ -88,6 +92,38 @@ constexpr const char* kPageScript = R"js((function () {
     });
   }
 
+  // Frames per phase of a game, from the first step away from the title on.
+  const totals = {};
+  let phase = '', segmentFrom = 0, segmentLast = 0, segmentFrames = 0, preparingSince = 0;
+  function phaseOf(app) {
+    if (app.state === 'preparing') {
+      if (performance.now() - preparingSince < 4500) return 'wipe';
+      const signal = document.getElementById('game_ready_signal_area');
+      return signal && signal.classList.contains('show') ? 'countdown' : 'preparing';
+    }
+    if (app.state === 'playing') return down === 0 ? 'question' : 'typing';
+    if (app.state === 'info') return 'explanation';
+    return app.state;
+  }
+  function countFrames(time) {
+    const app = window.TovrikApp;
+    const now = phaseOf(app);
+    if (now !== phase) {
+      if (phase !== '' && segmentFrames > 1) {
+        const total = totals[phase] || (totals[phase] = { frames: 0, ms: 0 });
+        total.frames += segmentFrames - 1;
+        total.ms += segmentLast - segmentFrom;
+        post('frames ' + phase + ' ' + total.frames + ' ' + total.ms.toFixed(1));
+      }
+      phase = now;
+      segmentFrom = time;
+      segmentFrames = 0;
+    }
+    segmentFrames += 1;
+    segmentLast = time;
+    requestAnimationFrame(countFrames);
+  }
+
   const sent = new Set();
   function once(name, text) {
     if (sent.has(name)) return;
@@ -101,6 +137,11 @@ constexpr const char* kPageScript = R"js((function () {
       const field = document.getElementById('title_inputForm');
       once('title', 'title ' + wall().toFixed(3));
       if (field) post('rect field ' + rect(field));
+    }
+    if (app && app.state === 'preparing' && !sent.has('preparing')) {
+      sent.add('preparing');
+      preparingSince = performance.now();
+      requestAnimationFrame(countFrames);
     }
     if (app && app.state === 'playing' && app.session && !sent.has('playing')) {
       const guide = document.getElementById('game_typing_topic_text02');
