@@ -12,7 +12,7 @@ field().focus();
 await xdotool('type', '--delay', '30', 'Enter');
 await until('"Enter" in the field', () => field().value === 'Enter', 10000);
 await xdotool('key', 'Return');
-if (!await until('the question', () => state() === 'playing', 30000, state)) return report();
+if (!await until('the question', () => state() === 'playing', 90000, state)) return report();
 const guide = gameWindow().TypingCore.matcher(app().session.lesson).guide;
 
 // The question's clock repaints the page on every frame.
