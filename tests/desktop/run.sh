@@ -87,7 +87,7 @@ tally "$work/session.log" "$status" \
 # The desktop's text scalings, on an X server of their own with a larger screen.
 mkdir -p "$work/scaled"
 own_display "$work/scaled" 1920x1200x24
-DISPLAY=$display timeout 900 "$here/scaling.sh" "$build" "$work" >"$work/scaling.log" 2>"$work/scaling.err"
+DISPLAY=$display timeout 1800 "$here/scaling.sh" "$build" "$work" >"$work/scaling.log" 2>"$work/scaling.err"
 status=$?
 kill "$xvfb" 2>/dev/null
 wait "$xvfb" 2>/dev/null
@@ -95,7 +95,7 @@ tally "$work/scaling.log" "$status" \
   "the scaled X session on display '$display' ended with status $status: $(grep -v -i 'dbus' "$work/scaling.err" | tail -5)"
 
 # The window on Wayland, on weston's headless back end.
-timeout 600 "$here/wayland.sh" "$build" "$work" >"$work/wayland.log" 2>"$work/wayland.err"
+timeout 900 "$here/wayland.sh" "$build" "$work" >"$work/wayland.log" 2>"$work/wayland.err"
 status=$?
 tally "$work/wayland.log" "$status" "the Wayland session ended with status $status: $(tail -5 "$work/wayland.err")"
 

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs on an X server of run.sh's own (started with -noreset, so that the resources
 # set here outlive the clients that set them): the window under the desktop's text
-# scalings, each with the setting a user would make, and the input method's candidate
-# window under one of them. Prints one "ok - " / "not ok - " line a check.
+# scalings, each with the setting a user would make, the texts of a game under the
+# font DPIs of 100 to 200 %, and the input method's candidate window under one of
+# them. Prints one "ok - " / "not ok - " line a check.
 #   scaling.sh BUILD_DIR WORK_DIR
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -75,10 +76,24 @@ scaled_check() {
   fi
 }
 
+# A row that also plays a game (one question of the fixed course in text-lines-data/),
+# in which every text keeps the lines it takes at 96 dpi.
+#   game_row NAME XFT_DPI ZOOM
+game_row() {
+  mkdir -p "$(row_dir "$1")/app/data"
+  cp "$here"/text-lines-data/* "$(row_dir "$1")/app/data/"
+  scaled_check "$1" "$2" scaling 450 "viewports text-lines-at-96 text-lines" TOVRIK_WINDOW_ZOOM="$3" \
+    TOVRIK_DRIVER_SECONDS=420
+}
+
 # The screen is 1920 x 1200: the rows up to GDK_SCALE 2 fit on it, Xft.dpi 288 does not.
-scaled_check "96 dpi" "" scaling 200 viewports TOVRIK_WINDOW_ZOOM=1
+# The font DPIs of the text scalings of 100 to 200 % play a game.
+game_row "96 dpi" "" 1
+game_row "Xft.dpi 120" 120 1.25
+game_row "Xft.dpi 144" 144 1.5
+game_row "Xft.dpi 168" 168 1.75
+game_row "Xft.dpi 192" 192 2
 scaled_check "GDK_DPI_SCALE 1.25" "" scaling 200 viewports TOVRIK_WINDOW_ZOOM=1.25 GDK_DPI_SCALE=1.25
-scaled_check "Xft.dpi 144" 144 scaling 200 viewports TOVRIK_WINDOW_ZOOM=1.5
 scaled_check "GDK_SCALE 2" "" scaling 200 viewports TOVRIK_WINDOW_ZOOM=2 GDK_SCALE=2
 scaled_check "Xft.dpi 288, larger than the screen" 288 scaling 200 viewports TOVRIK_WINDOW_ZOOM=fit
 
