@@ -9,6 +9,7 @@
 // a blinking caret differs in a pixel or two a row. The committed text is shot first:
 // the page knows it composes before the web view has painted the composition, so that
 // is shot until its underline shows, for a bounded time.
+if (!await focusField()) return report();
 const box = fieldBox();
 await anthy();
 await xdotool('type', '--delay', '30', 'handoutai');
