@@ -2,4 +2,5 @@
 // for a text scaling: it sits under the composition in the screen's pixels.
 if (!await focusField()) return report();
 await checkCandidateWindow();
+await dropConversion();
 return report();

@@ -7,4 +7,5 @@ field().focus();
 await xdotool('type', '--delay', '30', 'handoutai');
 if (!await composing('はんどうたい')) return report();
 await checkConversion();
+await dropConversion();
 return report();

@@ -37,8 +37,12 @@ const composing = (text) => until('the composition ' + text, () => app().composi
 // the field shows the target: what anthy offers first depends on what it has learnt.
 const convertTo = async (target) => {
   const reading = field().value;
+  const mark = events.length;
   await xdotool('key', 'space');
-  if (!await until('a conversion of ' + reading, () => field().value !== reading, 10000, () => field().value)) return false;
+  if (!await until('a conversion of ' + reading, () => field().value !== reading, 10000,
+    async () => ({ value: field().value, events: eventsSince(mark), state: await imState(), windows: await imWindows() }))) {
+    return false;
+  }
   for (let step = 0; step < 8 && field().value !== target; step++) {
     const before = field().value;
     await xdotool('key', 'space');
@@ -157,4 +161,14 @@ const checkCandidateWindow = async () => {
   await xdotool('type', '--delay', '30', 'handoutai');
   await composing('はんどうたい');
   await checkConversion('im-candidates.png');
+};
+// Leaves the conversion of はんどうたい and then its composition with two Escapes, so
+// that nothing is committed: anthy learns from what is committed, and a later window's
+// first conversion would meet it.
+const dropConversion = async () => {
+  await xdotool('key', 'Escape');
+  await until('the reading again', () => field().value === 'はんどうたい', 10000);
+  await xdotool('key', 'Escape');
+  await until('the composition to be dropped', () => !app().composing && field().value === '', 10000);
+  await until('the input method\'s windows to close', async () => (await imWindows()).length === 0, 10000);
 };

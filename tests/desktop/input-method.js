@@ -35,11 +35,7 @@ field().value = '';
 
 await checkCandidateWindow();
 // Escape leaves the conversion, a second one the composition.
-await xdotool('key', 'Escape');
-await until('the reading again', () => field().value === 'はんどうたい', 10000);
-await xdotool('key', 'Escape');
-await until('the composition to be dropped', () => !app().composing && field().value === '', 10000);
-await until('the input method\'s windows to close', async () => (await imWindows()).length === 0, 10000);
+await dropConversion();
 
 // ---- "Ente" typed, "r" composed: the Return that commits "r" starts no game
 await direct();
