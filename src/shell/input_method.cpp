@@ -1,11 +1,11 @@
 #include "input_method.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "caret_placement.h"
 #include "text_scaling.h"
 
 namespace tovrik::shell {
@@ -14,17 +14,11 @@ namespace {
 // Runs in a world of its own, so that no page script can change what it reads.
 constexpr const char* shell_world = "tovrik-shell";
 
-struct CaretArea {
-  int x = 0, y = 0, width = 0, height = 0;
-};
-
 struct TovrikInputMethod {
   WebKitInputMethodContext parent;
   GtkIMContext* system;   // owned
   WebKitWebView* view;    // not owned: the view owns this context
-  CaretArea caret;        // as WebKit reported it
-  bool caret_known;
-  int offset_x, offset_y; // of the focused frame within the view, in CSS pixels
+  CaretState caret;       // WebKit's caret, the focused frame's offset and the field's own caret
   gchar* surrounding;     // the text around the caret as WebKit last told it, owned
   gint surrounding_bytes, surrounding_cursor;
 };
@@ -39,43 +33,43 @@ TovrikInputMethod* self_of(WebKitInputMethodContext* context) {
   return reinterpret_cast<TovrikInputMethod*>(context);
 }
 
-// WebKit's caret is in the view's widget pixels already; the frame's offset, measured
-// by the page, is in CSS pixels of the top frame, which the text scaling zooms.
+// The frame's offset and the field's caret, measured by the page, are in CSS pixels,
+// which the text scaling zooms; WebKit's caret is in widget pixels already.
 void place_caret(TovrikInputMethod* self) {
-  if (!self->caret_known || self->system == nullptr) return;
-  const double zoom = self->view != nullptr ? page_zoom(self->view) : 1;
-  GdkRectangle area{self->caret.x + static_cast<int>(std::lround(self->offset_x * zoom)),
-                    self->caret.y + static_cast<int>(std::lround(self->offset_y * zoom)), self->caret.width,
-                    self->caret.height};
+  if (self->system == nullptr) return;
+  const auto caret = caret_to_place(self->caret, self->view != nullptr ? page_zoom(self->view) : 1);
+  if (!caret) return;
+  GdkRectangle area{caret->x, caret->y, caret->width, caret->height};
   gtk_im_context_set_cursor_location(self->system, &area);
 }
 
-void on_offset(GObject* view, GAsyncResult* result, gpointer data) {
-  auto* self = static_cast<TovrikInputMethod*>(data);
+struct FocusQuestion {
+  TovrikInputMethod* self;  // a reference of its own
+  unsigned number;
+};
+
+void on_focus_answer(GObject* view, GAsyncResult* result, gpointer data) {
+  const FocusQuestion question = *static_cast<FocusQuestion*>(data);
+  delete static_cast<FocusQuestion*>(data);
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  // A page that is being replaced answers nothing; its successor asks again on focus.
   if (error != nullptr) g_error_free(error);
-  if (value != nullptr) {
-    gchar* text = jsc_value_to_string(value);
-    int x = 0, y = 0;
-    if (text != nullptr && std::sscanf(text, "%d,%d", &x, &y) == 2) {
-      self->offset_x = x;
-      self->offset_y = y;
-      place_caret(self);
-    }
-    g_free(text);
-    g_object_unref(value);
-  }
-  g_object_unref(self);
+  gchar* text = value != nullptr ? jsc_value_to_string(value) : nullptr;
+  const auto answer = text != nullptr ? std::optional<std::string_view>(text) : std::nullopt;
+  if (caret_answer(question.self->caret, question.number, answer)) place_caret(question.self);
+  g_free(text);
+  if (value != nullptr) g_object_unref(value);
+  g_object_unref(question.self);
 }
 
-// The focus may have moved to another frame: learn where that frame lies.
-void ask_frame_offset(TovrikInputMethod* self) {
+// The focus may have moved to another frame or field: learn where they lie.
+void ask_where_focus_lies(TovrikInputMethod* self) {
+  const unsigned number = caret_focus_in(self->caret);
   if (self->view == nullptr) return;
   const std::string script(focused_frame_offset_script);
-  webkit_web_view_evaluate_javascript(self->view, script.c_str(), static_cast<gssize>(script.size()), shell_world,
-                                      nullptr, nullptr, on_offset, g_object_ref(self));
+  webkit_web_view_evaluate_javascript(
+      self->view, script.c_str(), static_cast<gssize>(script.size()), shell_world, nullptr, nullptr, on_focus_answer,
+      new FocusQuestion{static_cast<TovrikInputMethod*>(g_object_ref(self)), number});
 }
 
 // The system's preedit in WebKit's terms: one underline for each run of equal
@@ -132,15 +126,14 @@ gboolean filter_key_event(WebKitInputMethodContext* context, GdkEventKey* event)
 void notify_focus_in(WebKitInputMethodContext* context) {
   auto* self = self_of(context);
   gtk_im_context_focus_in(self->system);
-  ask_frame_offset(self);
+  ask_where_focus_lies(self);
 }
 
 void notify_focus_out(WebKitInputMethodContext* context) { gtk_im_context_focus_out(self_of(context)->system); }
 
 void notify_cursor_area(WebKitInputMethodContext* context, int x, int y, int width, int height) {
   auto* self = self_of(context);
-  self->caret = {x, y, width, height};
-  self->caret_known = true;
+  caret_told(self->caret, {x, y, width, height});
   place_caret(self);
 }
 
@@ -210,10 +203,7 @@ void on_view_unrealize(GtkWidget*, gpointer self) {
 void tovrik_input_method_init(TovrikInputMethod* self) {
   self->system = gtk_im_multicontext_new();
   self->view = nullptr;
-  self->caret = {};
-  self->caret_known = false;
-  self->offset_x = 0;
-  self->offset_y = 0;
+  new (&self->caret) CaretState();
   self->surrounding = nullptr;
   self->surrounding_bytes = 0;
   self->surrounding_cursor = 0;

@@ -37,8 +37,12 @@ const composing = (text) => until('the composition ' + text, () => app().composi
 // the field shows the target: what anthy offers first depends on what it has learnt.
 const convertTo = async (target) => {
   const reading = field().value;
+  const mark = events.length;
   await xdotool('key', 'space');
-  if (!await until('a conversion of ' + reading, () => field().value !== reading, 10000, () => field().value)) return false;
+  if (!await until('a conversion of ' + reading, () => field().value !== reading, 10000,
+    async () => ({ value: field().value, events: eventsSince(mark), state: await imState(), windows: await imWindows() }))) {
+    return false;
+  }
   for (let step = 0; step < 8 && field().value !== target; step++) {
     const before = field().value;
     await xdotool('key', 'space');
@@ -71,8 +75,14 @@ const windowsNamed = async (pattern) => {
   } while (Date.now() < end);
   throw new Error(`the search for windows named ${pattern} ended with status ${answer.status}: ${answer.out.trim()}`);
 };
+// The program's window on the X server, found at the first need of it.
 let windowId;
-await until('the window of tovrik on the X server', async () => (windowId = (await windowsNamed('^Tovrik$'))[0]), 30000);
+const tovrikWindow = async () => {
+  if (windowId === undefined) {
+    await until('the window of tovrik on the X server', async () => (windowId = (await windowsNamed('^Tovrik$'))[0]), 30000);
+  }
+  return windowId;
+};
 // The field's box in the window's pixels.
 const fieldBox = () => {
   const frameBox = frame.getBoundingClientRect();
@@ -92,15 +102,18 @@ const imWindows = async () => {
 // A list of candidates is taller than a line.
 const popup = async () => (await imWindows()).find((area) => area[3] > 40) || null;
 const seen = (what, ok) => ok || failures.push(what);
-field().focus();
-if (!await until('an input context of the window has the focus', async () => ['1', '2'].includes(await imState()), 20000)) {
-  return report();
-}
+// Gives the field the focus and waits until an input context of the window has the
+// input method's focus.
+const focusField = async () => {
+  field().focus();
+  return until('an input context of the window has the focus', async () => ['1', '2'].includes(await imState()), 20000);
+};
 
 // Screenshots go to the folder the suite names in TOVRIK_SHOTS. The web view repaints
 // on its own time, so a shot counts once two in a row are alike.
 const shots = (await run('sh', '-c', 'printf %s "$TOVRIK_SHOTS"')).out;
-const shot = async (name, what = windowId) => {
+const shot = async (name, what) => {
+  what = what || await tovrikWindow();
   const path = shots + '/' + name;
   for (let attempt = 0; attempt < 20; attempt++) {
     await run('import', '-window', what, path + '.1.png');
@@ -110,21 +123,18 @@ const shot = async (name, what = windowId) => {
   await run('rm', '-f', path + '.1.png');
 };
 
-// Where the candidate window sits while a reading is converted: under the composed text,
-// not over it (its top in the field's lowest quarter or just below it), and starting
-// within the field. The window page's CSS pixels are turned into the screen's device
-// pixels by the window's width over the page's.
-const checkCandidateWindow = async () => {
-  await anthy();
-  field().value = '';
-  await xdotool('type', '--delay', '30', 'handoutai');
-  await composing('はんどうたい');
+// Where the candidate window sits while the composed はんどうたい is converted: under the
+// composed text, not over it (its top in the field's lowest quarter or just below it),
+// and starting within the field. The window page's CSS pixels are turned into the
+// screen's device pixels by the window's width over the page's. A shot name, if given,
+// names the screenshot of the screen taken then.
+const checkConversion = async (shotName) => {
   await convertTo('半導体');
   let candidates = await popup();
   if (!candidates) await xdotool('key', 'space');
   await until('the candidate window', async () => (candidates = await popup()) !== null, 10000, imWindows);
   if (!candidates) return;
-  const [x, y, width] = (await geometry(windowId)).area;
+  const [x, y, width] = (await geometry(await tovrikWindow())).area;
   const scale = width / innerWidth;
   const box = fieldBox();
   const left = x + box.left * scale;
@@ -138,9 +148,27 @@ const checkCandidateWindow = async () => {
     candidates = (await popup()) || candidates;
     return under(candidates) && within(candidates);
   }, 10000, () => candidates);
-  await shot('im-candidates.png', 'root');
+  if (shotName) await shot(shotName, 'root');
   seen(`the candidate window sits under the composition: its top ${candidates[1]}, the field from ${Math.round(top)} to ${Math.round(bottom)}` +
     ` (device pixels, ${scale.toFixed(3)} a CSS pixel)`, under(candidates));
   seen(`the candidate window starts within the field: its left ${candidates[0]}, the field from ${Math.round(left)} to ${Math.round(right)}` +
     ` (device pixels)`, within(candidates));
+};
+// The same for the reading composed afresh in an emptied field, with anthy on.
+const checkCandidateWindow = async () => {
+  await anthy();
+  field().value = '';
+  await xdotool('type', '--delay', '30', 'handoutai');
+  await composing('はんどうたい');
+  await checkConversion('im-candidates.png');
+};
+// Leaves the conversion of はんどうたい and then its composition with two Escapes, so
+// that nothing is committed: anthy learns from what is committed, and a later window's
+// first conversion would meet it.
+const dropConversion = async () => {
+  await xdotool('key', 'Escape');
+  await until('the reading again', () => field().value === 'はんどうたい', 10000);
+  await xdotool('key', 'Escape');
+  await until('the composition to be dropped', () => !app().composing && field().value === '', 10000);
+  await until('the input method\'s windows to close', async () => (await imWindows()).length === 0, 10000);
 };

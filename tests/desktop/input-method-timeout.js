@@ -82,10 +82,12 @@ const timeOutWhile = async (what, compose) => {
   expect(`the field on ${where}`, fieldState(), { state: 'result', value: '', composing: false });
   // A player's click into the field changes nothing of what follows.
   const box = fieldBox();
-  await xdotool('mousemove', '--window', windowId, String(Math.round(box.left + box.width / 2)),
+  await xdotool('mousemove', '--window', await tovrikWindow(), String(Math.round(box.left + box.width / 2)),
     String(Math.round(box.top + box.height / 2)), 'click', '1');
   return where;
 };
+
+if (!await focusField()) return report();
 
 // ---- a game, and a reading only when the time runs out; "Continue" typed
 if (!await enter(typed, 'Enter', 'the title', 'preparing')) return report();

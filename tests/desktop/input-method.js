@@ -9,6 +9,7 @@
 // a blinking caret differs in a pixel or two a row. The committed text is shot first:
 // the page knows it composes before the web view has painted the composition, so that
 // is shot until its underline shows, for a bounded time.
+if (!await focusField()) return report();
 const box = fieldBox();
 await anthy();
 await xdotool('type', '--delay', '30', 'handoutai');
@@ -34,11 +35,7 @@ field().value = '';
 
 await checkCandidateWindow();
 // Escape leaves the conversion, a second one the composition.
-await xdotool('key', 'Escape');
-await until('the reading again', () => field().value === 'はんどうたい', 10000);
-await xdotool('key', 'Escape');
-await until('the composition to be dropped', () => !app().composing && field().value === '', 10000);
-await until('the input method\'s windows to close', async () => (await imWindows()).length === 0, 10000);
+await dropConversion();
 
 // ---- "Ente" typed, "r" composed: the Return that commits "r" starts no game
 await direct();

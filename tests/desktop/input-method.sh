@@ -7,6 +7,12 @@
 #                     programs need to use it; fails with a message on standard error.
 #                     HOME_LIBRARY is the suite's tovrik-desktop-home module, which makes
 #                     fcitx5's home FOLDER/home.
+#   im_fresh_windows NAME DRIVER FOLDER COUNT SCENARIO [NAME=VALUE...]
+#                     runs SCENARIO (after checks.js and input-method-keys.js) in COUNT
+#                     fresh windows, each a DRIVER process of its own with data and cache
+#                     folders of its own under FOLDER and the settings after SCENARIO in
+#                     its environment; one check NAME (the caller's pass and fail) that
+#                     names every trial that failed and how many did.
 
 # The bus starts nothing by itself: without service folders no second fcitx5 (with the
 # user's own profile) can be activated behind the test's back.
@@ -27,7 +33,8 @@ im_bus_config() {
 EOF
 }
 
-# Direct input and anthy, Ctrl+Space switching between them.
+# Direct input and anthy, Ctrl+Space switching between them; anthy is on in every new
+# input context, as for a player who set it so.
 im_profile() {
   cat <<'EOF'
 [Groups/0]
@@ -54,6 +61,7 @@ im_config() {
 0=Control+space
 
 [Behavior]
+ActiveByDefault=True
 ShareInputState=No
 ShowInputMethodInformation=False
 EOF
@@ -93,4 +101,30 @@ im_start() {
     return 1
   fi
   export GTK_IM_MODULE=fcitx XMODIFIERS=@im=fcitx
+}
+
+im_fresh_windows() {
+  local name=$1 driver=$2 dir=$3 count=$4 scenario=$5
+  shift 5
+  local here trial report status failed=0 reports=''
+  here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+  mkdir -p "$dir/app"
+  cp "$driver" "$dir/app/"
+  for ((trial = 1; trial <= count; trial++)); do
+    mkdir -p "$dir/$trial"
+    report=$(cd "$dir/app" && env XDG_DATA_HOME="$dir/$trial/xdg-data" XDG_CACHE_HOME="$dir/$trial/xdg-cache" "$@" \
+      timeout 120 ./"$(basename "$driver")" "$here/checks.js" "$here/input-method-keys.js" "$here/$scenario.js" \
+      2>>"$dir/$trial/driver.err")
+    status=$?
+    report=$(grep -v '^Command executed with stdout: ' <<<"$report")
+    if [ "$status" -ne 0 ] || [ "$report" != ok ]; then
+      failed=$((failed + 1))
+      reports+=" trial $trial (status $status): $(echo "$report" | paste -s -d ';')."
+    fi
+  done
+  if [ "$failed" -eq 0 ]; then
+    pass "$name: $scenario in $count fresh windows"
+  else
+    fail "$name: $scenario failed in $failed of $count fresh windows:$reports"
+  fi
 }

@@ -115,6 +115,15 @@ random=false
 question_count=1
 INI
 if im_start "$work/im-daemon" "$build/tests/desktop/libtovrik-desktop-home.so" 2>"$work/im-start.err"; then
+  # Fresh windows, the field given the focus as the title appears, a reading typed at
+  # once; first, before a scenario commits what anthy learns from.
+  fresh_row="GDK_SCALE 2, the input method"
+  if set_xft_dpi ""; then
+    im_fresh_windows "$fresh_row" "$build/tests/desktop/tovrik-desktop-driver" "$(row_dir "$fresh_row")" 10 \
+      input-method-first-conversion GDK_SCALE=2
+  else
+    fail "$fresh_row: Xft.dpi is still among the X resources: $(xrdb -query | tr '\n' ' ')"
+  fi
   mkdir -p "$build/artifacts/scaled"
   scaled_check "$im_row" 144 input-method-candidates 240 input-method-keys \
     TOVRIK_SHOTS="$build/artifacts/scaled"

@@ -236,6 +236,10 @@ cat >"$work/im-timeout/app/data/list_semiconductor.json" <<'EOF'
 }
 EOF
 if im_start "$work/im" "$build/tests/desktop/libtovrik-desktop-home.so" 2>"$work/im/start.err"; then
+  # Fresh windows, the field given the focus as the title appears, a reading typed at
+  # once; first, before the scenarios below commit what anthy learns from.
+  im_fresh_windows "the input method at 96 dpi" "$build/tests/desktop/tovrik-desktop-driver" "$work/im-fresh" 10 \
+    input-method-first-conversion
   export XDG_DATA_HOME=$work/im/xdg-data XDG_CACHE_HOME=$work/im/xdg-cache TOVRIK_SHOTS=$build/artifacts
   driver_check input-method "$work/im/app" 240 input-method-keys
   export XDG_DATA_HOME=$work/im-timeout/xdg-data XDG_CACHE_HOME=$work/im-timeout/xdg-cache
