@@ -59,6 +59,7 @@ std::optional<Compositing> environment_choice(const GlEnvironment& environment) 
 
 bool renders_in_software(const GlDevice& device) {
   if (has_extension(device.extensions, "EGL_MESA_device_software")) return true;
+  if (device.render_node == false) return true;
   return std::any_of(software_renderers.begin(), software_renderers.end(),
                      [&](std::string_view name) { return contains_letters(device.renderer, name); });
 }

@@ -13,11 +13,13 @@
 
 namespace tovrik::shell {
 
-// One GL device as the machine's EGL lists it: its extension string and, where EGL
-// can name it, its renderer ("" when it cannot).
+// One GL device as the machine's EGL lists it: its extension string, where EGL can
+// name it its renderer ("" when it cannot), and where EGL can tell, whether it has a
+// render node (nothing when EGL cannot tell).
 struct GlDevice {
   std::string extensions;
   std::string renderer;
+  std::optional<bool> render_node;
 };
 
 // The GL devices of the machine, or why they could not be listed.
@@ -44,7 +46,9 @@ std::optional<Compositing> environment_choice(const GlEnvironment& environment);
 // Whether the space-separated list `extensions` holds `name`.
 bool has_extension(std::string_view extensions, std::string_view name);
 
-// Whether `device` renders on the CPU.
+// Whether GL on `device` renders on the CPU: Mesa's software device, a software
+// rasteriser by name, or a device with no render node (a plain display adapter, such as
+// a virtual machine's or the boot's framebuffer, on which Mesa draws in software).
 bool renders_in_software(const GlDevice& device);
 
 // The choice for a machine whose EGL lists `devices`. WebKit's web process renders on

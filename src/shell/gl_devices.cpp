@@ -33,9 +33,14 @@ GlDevices list_gl_devices() {
   handles.resize(static_cast<std::size_t>(count));
   std::vector<GlDevice> devices;
   for (EGLDeviceEXT handle : handles) {
-    GlDevice device{.extensions = text_or_empty(query_string(handle, EGL_EXTENSIONS)), .renderer = {}};
+    GlDevice device{.extensions = text_or_empty(query_string(handle, EGL_EXTENSIONS)), .renderer = {},
+                    .render_node = std::nullopt};
     if (has_extension(device.extensions, "EGL_EXT_device_query_name")) {
       device.renderer = text_or_empty(query_string(handle, EGL_RENDERER_EXT));
+    }
+    // A device that can name its render node answers none for a display-only one.
+    if (has_extension(device.extensions, "EGL_EXT_device_drm_render_node")) {
+      device.render_node = query_string(handle, EGL_DRM_RENDER_NODE_FILE_EXT) != nullptr;
     }
     devices.push_back(std::move(device));
   }

@@ -11,12 +11,15 @@ namespace {
 
 const char* name_of(Compositing choice) { return choice == Compositing::never ? "never" : "WebKit's choice"; }
 
-// Mesa's software device as Mesa 22 to 25 list it, and hardware devices of Mesa and of
-// NVIDIA's own driver.
-const GlDevice mesa_software{"EGL_MESA_device_software EGL_EXT_device_drm_render_node", ""};
-const GlDevice mesa_gpu{"EGL_EXT_device_drm EGL_EXT_device_drm_render_node", ""};
-const GlDevice nvidia_gpu{"EGL_NV_device_cuda EGL_EXT_device_drm EGL_EXT_device_drm_render_node", ""};
-GlDevice named(const std::string& renderer) { return {"EGL_EXT_device_drm EGL_EXT_device_query_name", renderer}; }
+// Mesa's software device as Mesa 22 to 25 list it, hardware devices of Mesa and of
+// NVIDIA's own driver (whose older versions cannot name a render node), and a plain
+// display adapter with no render node (a virtual machine's VGA, the boot framebuffer).
+const GlDevice mesa_software{"EGL_MESA_device_software EGL_EXT_device_drm_render_node", "", false};
+const GlDevice mesa_gpu{"EGL_EXT_device_drm EGL_EXT_device_drm_render_node", "", true};
+const GlDevice nvidia_gpu{"EGL_NV_device_cuda EGL_EXT_device_drm EGL_EXT_device_drm_render_node", "", true};
+const GlDevice older_nvidia_gpu{"EGL_NV_device_cuda EGL_EXT_device_drm", "", std::nullopt};
+const GlDevice display_only{"EGL_EXT_device_drm EGL_EXT_device_drm_render_node", "", false};
+GlDevice named(const std::string& renderer) { return {"EGL_EXT_device_drm EGL_EXT_device_query_name", renderer, {}}; }
 
 TEST(ShellCompositingChoice, SoftwareDevicesOrNoneMeanNeverAndAnyGpuKeepsWebKitsChoice) {
   struct Row {
@@ -30,6 +33,11 @@ TEST(ShellCompositingChoice, SoftwareDevicesOrNoneMeanNeverAndAnyGpuKeepsWebKits
       {"a Mesa GPU beside the software device", std::vector{mesa_gpu, mesa_software}, Compositing::webkit_choice},
       {"the software device listed first", std::vector{mesa_software, mesa_gpu}, Compositing::webkit_choice},
       {"NVIDIA's own driver", std::vector{nvidia_gpu}, Compositing::webkit_choice},
+      {"an older NVIDIA driver that names no render node", std::vector{older_nvidia_gpu}, Compositing::webkit_choice},
+      {"a display adapter without a render node beside the software device", std::vector{display_only, mesa_software},
+       Compositing::never},
+      {"a display adapter without a render node beside a GPU", std::vector{display_only, mesa_gpu, mesa_software},
+       Compositing::webkit_choice},
       {"a listing that failed", std::unexpected(std::string("EGL cannot list its devices")), Compositing::webkit_choice},
       {"llvmpipe by name", std::vector{named("llvmpipe (LLVM 15.0.6, 256 bits)")}, Compositing::never},
       {"lavapipe under zink by name", std::vector{named("zink (lavapipe (LLVM 19.1.7, 256 bits))")}, Compositing::never},
