@@ -138,39 +138,58 @@ long own_file_kb(pid_t pid) {
   return total;
 }
 
-// The program and every process below it, grouped by kind.
-std::map<std::string, Memory> memory_of(pid_t top) {
-  std::map<pid_t, pid_t> parent;
-  std::map<pid_t, std::string> name;
-  std::map<pid_t, double> cpu;
+// A line of /proc/PID/stat (or of a thread's): the name, the parent and the user and
+// system time used so far, in milliseconds; nothing when the line cannot be read.
+struct ProcStat {
+  std::string name;
+  pid_t parent = 0;
+  double cpu_ms = 0;
+};
+std::optional<ProcStat> parse_stat(const std::string& stat) {
+  const std::size_t open = stat.find('('), close = stat.rfind(')');
+  if (open == std::string::npos || close == std::string::npos || close + 2 > stat.size()) return std::nullopt;
+  ProcStat parsed{.name = stat.substr(open + 1, close - open - 1)};
+  std::istringstream rest(stat.substr(close + 2));
+  char state;
+  rest >> state >> parsed.parent;
+  // Fields 14 and 15 of the line: user and system time in clock ticks.
+  std::string field;
+  for (int i = 5; i <= 13 && rest >> field; ++i) {
+  }
+  long user = 0, system = 0;
+  rest >> user >> system;
+  parsed.cpu_ms = (user + system) * 1000.0 / sysconf(_SC_CLK_TCK);
+  return parsed;
+}
+
+// Every process of the machine by its id.
+std::map<pid_t, ProcStat> processes() {
+  std::map<pid_t, ProcStat> found;
   std::error_code ec;
   for (const auto& entry : fs::directory_iterator("/proc", ec)) {
     const std::string id = entry.path().filename();
     if (id.empty() || !std::isdigit(static_cast<unsigned char>(id[0]))) continue;
-    const std::string stat = read_file(entry.path() / "stat");
-    const std::size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const pid_t pid = std::atoi(id.c_str());
-    name[pid] = stat.substr(open + 1, close - open - 1);
-    std::istringstream rest(stat.substr(close + 2));
-    char state;
-    pid_t ppid;
-    rest >> state >> ppid;
-    parent[pid] = ppid;
-    // Fields 14 and 15 of the line: user and system time in clock ticks.
-    std::string field;
-    for (int i = 5; i <= 13 && rest >> field; ++i) {
-    }
-    long user = 0, system = 0;
-    rest >> user >> system;
-    cpu[pid] = (user + system) * 1000.0 / sysconf(_SC_CLK_TCK);
+    if (auto stat = parse_stat(read_file(entry.path() / "stat"))) found[std::atoi(id.c_str())] = std::move(*stat);
   }
+  return found;
+}
+
+// Whether `pid` is `top` or a process below it.
+bool below(const std::map<pid_t, ProcStat>& all, pid_t pid, pid_t top) {
+  while (pid > 1 && pid != top) {
+    const auto up = all.find(pid);
+    pid = up == all.end() ? 0 : up->second.parent;
+  }
+  return pid == top;
+}
+
+// The program and every process below it, grouped by kind.
+std::map<std::string, Memory> memory_of(pid_t top) {
+  const std::map<pid_t, ProcStat> all = processes();
   std::map<std::string, Memory> kinds;
-  for (const auto& [pid, ppid] : parent) {
-    pid_t p = pid;
-    while (p > 1 && p != top) p = parent.count(p) ? parent[p] : 0;
-    if (p != top) continue;
-    std::string kind = name[pid];
+  for (const auto& [pid, stat] : all) {
+    if (!below(all, pid, top)) continue;
+    std::string kind = stat.name;
     if (pid == top) kind = "host";
     else if (kind.starts_with("WebKitWebProc")) kind = "web";
     else if (kind.starts_with("WebKitNetwork")) kind = "network";
@@ -181,7 +200,7 @@ std::map<std::string, Memory> memory_of(pid_t top) {
     m.pss_kb += read_kb(rollup, "\nPss:");
     m.anon_kb += read_kb(rollup, "\nAnonymous:");
     m.own_file_kb += own_file_kb(pid);
-    m.cpu_ms += cpu[pid];
+    m.cpu_ms += stat.cpu_ms;
     m.count += 1;
   }
   return kinds;
@@ -190,46 +209,22 @@ std::map<std::string, Memory> memory_of(pid_t top) {
 // The CPU time (ms) the web processes below `top` have used so far, and of it the time
 // of the threads of Mesa's software rasteriser.
 std::pair<double, double> web_cpu_ms(pid_t top) {
-  std::map<pid_t, pid_t> parent;
-  std::vector<pid_t> web;
-  std::error_code ec;
-  const auto ticks_of = [](const std::string& stat) {
-    const std::size_t close = stat.rfind(')');
-    if (close == std::string::npos) return 0.0;
-    std::istringstream rest(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 13 && rest >> field; ++i) {
-    }
-    long user = 0, system = 0;
-    rest >> user >> system;
-    return (user + system) * 1000.0 / sysconf(_SC_CLK_TCK);
+  const std::map<pid_t, ProcStat> all = processes();
+  const auto cpu_of = [](const fs::path& stat) {
+    const auto parsed = parse_stat(read_file(stat));
+    return parsed ? parsed->cpu_ms : 0.0;
   };
-  for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-    const std::string id = entry.path().filename();
-    if (id.empty() || !std::isdigit(static_cast<unsigned char>(id[0]))) continue;
-    const std::string stat = read_file(entry.path() / "stat");
-    const std::size_t open = stat.find('('), close = stat.rfind(')');
-    if (open == std::string::npos || close == std::string::npos) continue;
-    const pid_t pid = std::atoi(id.c_str());
-    std::istringstream rest(stat.substr(close + 2));
-    char state;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    parent[pid] = ppid;
-    if (stat.substr(open + 1, close - open - 1).starts_with("WebKitWebProc")) web.push_back(pid);
-  }
-  double all = 0, gl = 0;
-  for (const pid_t pid : web) {
-    pid_t p = pid;
-    while (p > 1 && p != top) p = parent.count(p) ? parent[p] : 0;
-    if (p != top) continue;
+  std::error_code ec;
+  double web = 0, gl = 0;
+  for (const auto& [pid, stat] : all) {
+    if (!stat.name.starts_with("WebKitWebProc") || !below(all, pid, top)) continue;
+    web += stat.cpu_ms;
     const fs::path proc = fs::path("/proc") / std::to_string(pid);
-    all += ticks_of(read_file(proc / "stat"));
     for (const auto& task : fs::directory_iterator(proc / "task", ec)) {
-      if (read_file(task.path() / "comm").starts_with("llvmpipe")) gl += ticks_of(read_file(task.path() / "stat"));
+      if (read_file(task.path() / "comm").starts_with("llvmpipe")) gl += cpu_of(task.path() / "stat");
     }
   }
-  return {all, gl};
+  return {web, gl};
 }
 
 class X {
