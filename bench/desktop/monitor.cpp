@@ -17,6 +17,8 @@
 //   - keys: the answer field is clicked, "Enter" typed, and once a question can be
 //     typed, each letter of its guide is sent through XTEST; the time from the key to
 //     the first change of the guide's pixels, and the page's own keydown-to-frame time;
+//     that time split where the key meets the page: from the key to its keydown, and
+//     from the page's next frame to the changed pixels;
 //   - a question: before its first key, the CPU time the web processes use in 3 s, and
 //     of it the time of Mesa's software rasteriser's threads (llvmpipe-N);
 //   - frames: the animation frames the game page gets per second in each phase (start
@@ -78,6 +80,9 @@ struct Figures {
          title = NAN;
   std::map<std::string, Memory> memory;  // by process kind
   std::vector<double> key_pixels, key_page;
+  std::vector<double> key_sent, key_painted;  // wall times of each key sent and of its pixels' change
+  std::vector<std::pair<double, double>> key_down_frame;  // wall times of the page's keydown and next frame
+  std::vector<double> key_arrival, frame_to_pixels;  // key sent -> keydown; the page's next frame -> pixels
   double question_cores = NAN, question_gl_cores = NAN;  // CPU of the web processes per second
   std::map<std::string, std::pair<double, double>> frames;  // by phase: frame intervals, milliseconds
   std::string note;
@@ -438,6 +443,20 @@ bool parse_rect(const std::vector<std::string>& w, Rect& r) {
   return r.w > 0 && r.h > 0;
 }
 
+// Pairs each key sent with the first keydown the page saw after it, so that the key's
+// time splits into its way to the page and the way from the page's frame to the screen.
+void split_keys(Figures& f) {
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < f.key_sent.size(); ++i) {
+    const double until = i + 1 < f.key_sent.size() ? f.key_sent[i + 1] : INFINITY;
+    while (next < f.key_down_frame.size() && f.key_down_frame[next].first < f.key_sent[i] - 1) ++next;
+    if (next == f.key_down_frame.size() || f.key_down_frame[next].first >= until) continue;
+    const auto [down, frame] = f.key_down_frame[next++];
+    f.key_arrival.push_back(down - f.key_sent[i]);
+    f.frame_to_pixels.push_back(f.key_painted[i] - frame);
+  }
+}
+
 Figures run_once(X& x, const std::string& name, const fs::path& program, const fs::path& xdg, const Options& options,
                  int index) {
   Figures f;
@@ -495,7 +514,10 @@ Figures run_once(X& x, const std::string& name, const fs::path& program, const f
         if (w[2] == "guide") have_guide_rect = parse_rect(w, guide_rect);
       }
       if (w.size() >= 2 && w[0] == "page" && w[1] == "guide") guide = line.substr(11);
-      if (w.size() >= 3 && w[0] == "page" && w[1] == "key") f.key_page.push_back(std::atof(w[2].c_str()));
+      if (w.size() >= 3 && w[0] == "page" && w[1] == "key") {
+        f.key_page.push_back(std::atof(w[2].c_str()));
+        if (w.size() >= 5) f.key_down_frame.emplace_back(std::atof(w[3].c_str()), std::atof(w[4].c_str()));
+      }
       if (w.size() >= 5 && w[0] == "page" && w[1] == "frames") {
         f.frames[w[2]] = {std::atof(w[3].c_str()), std::atof(w[4].c_str())};
       }
@@ -530,6 +552,8 @@ Figures run_once(X& x, const std::string& name, const fs::path& program, const f
         while (now_ms() < sent + 1000) {
           if (x.pixels(*window, guide_rect) != before) {
             f.key_pixels.push_back(now_ms() - sent);
+            f.key_sent.push_back(sent);
+            f.key_painted.push_back(now_ms());
             break;
           }
           sleep_ms(0.5);
@@ -547,7 +571,10 @@ Figures run_once(X& x, const std::string& name, const fs::path& program, const f
       }
       for (const std::string& line : probe.fresh()) {
         const auto w = words(line);
-        if (w.size() >= 3 && w[0] == "page" && w[1] == "key") f.key_page.push_back(std::atof(w[2].c_str()));
+        if (w.size() >= 3 && w[0] == "page" && w[1] == "key") {
+          f.key_page.push_back(std::atof(w[2].c_str()));
+          if (w.size() >= 5) f.key_down_frame.emplace_back(std::atof(w[3].c_str()), std::atof(w[4].c_str()));
+        }
         if (w.size() >= 5 && w[0] == "page" && w[1] == "frames") {
           f.frames[w[2]] = {std::atof(w[3].c_str()), std::atof(w[4].c_str())};
         }
@@ -557,6 +584,7 @@ Figures run_once(X& x, const std::string& name, const fs::path& program, const f
     sleep_ms(1);
   }
   if (now_ms() >= deadline) f.note = "timed out";
+  split_keys(f);
   stop(pid);
   std::error_code ec;
   fs::copy_file(probe.path, fs::temp_directory_path() / ("tovrik-bench-last-" + name + ".log"),
@@ -719,6 +747,8 @@ int main(int argc, char** argv) {
   if (options.keys) {
     key_row("key -> painted guide (X pixels)", [](const Figures& f) -> const auto& { return f.key_pixels; });
     key_row("keydown -> next frame (in page)", [](const Figures& f) -> const auto& { return f.key_page; });
+    key_row("  key -> keydown in the page", [](const Figures& f) -> const auto& { return f.key_arrival; });
+    key_row("  page's next frame -> painted guide", [](const Figures& f) -> const auto& { return f.frame_to_pixels; });
     const auto cores_row = [&](const std::string& label, auto pick) {
       std::vector<std::string> cells;
       for (std::size_t p = 0; p < all.size(); ++p) cells.push_back(cell(column(p, pick), "cores", 2));

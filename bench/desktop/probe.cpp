@@ -48,8 +48,9 @@ std::string stamp() {
 // Runs in every frame of the view. In the game page it reports the load event, the
 // title, the answer field and, once a question can be typed, its guide and where the
 // guide is drawn; then each key press's time from keydown to the next frame after the
-// input event (as the Chromium benchmark does). The floor's page has no game: its text
-// field stands for both the answer field and the guide.
+// input event (as the Chromium benchmark does), with the wall times of both. The
+// floor's page has no game: its text field stands for both the answer field and the
+// guide.
 constexpr const char* kPageScript = R"js((function () {
   'use strict';
   const channel = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tovrikProbe;
@@ -88,7 +89,8 @@ constexpr const char* kPageScript = R"js((function () {
     window.addEventListener('input', (event) => {
       if (event.target !== field || down === 0) return;
       const start = down;
-      requestAnimationFrame(() => post('key ' + (performance.now() - start).toFixed(3)));
+      requestAnimationFrame(() => post('key ' + (performance.now() - start).toFixed(3) + ' ' +
+        (performance.timeOrigin + start).toFixed(3) + ' ' + wall().toFixed(3)));
     });
   }
 

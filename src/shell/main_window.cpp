@@ -7,6 +7,7 @@
 #include "gl_devices.h"
 #include "input_method.h"
 #include "page_messages.h"
+#include "prompt_paint.h"
 #include "sender_key.h"
 #include "text_scaling.h"
 
@@ -227,6 +228,7 @@ std::expected<ShellWindow, std::string> open_main_window(const Builder& builder,
   set_icon(GTK_WINDOW(window), context.default_window_icon);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   fit_window_to_text_scaling(GTK_WINDOW(window), view, config.inner_size);
+  if (view_compositing() == Compositing::never) paint_changes_promptly(GTK_WINDOW(window));
 
   g_signal_connect(view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(view, "create", G_CALLBACK(on_create), nullptr);

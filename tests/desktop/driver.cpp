@@ -16,7 +16,9 @@
 // "gl-threads" (how many threads of the window's web processes are Mesa's software
 // rasteriser's, and the CPU time they have used so far in clock ticks: "N TICKS"),
 // "compositing-forced" (whether this driver runs with WebKit's own variable
-// WEBKIT_FORCE_COMPOSITING_MODE, as a scenario on the accelerated path does)
+// WEBKIT_FORCE_COMPOSITING_MODE, as a scenario on the accelerated path does),
+// "draws" (how often the web view has been drawn so far inside a paint of the window's
+// frame clock and outside one: "INSIDE OUTSIDE")
 // and "opener-ran" (whether the
 // file TOVRIK_TEST_OPENER_MARK exists, which the fake opener of run.sh creates). A script
 // that makes the window page load anew asks "expect-reload" first: the driver then runs
@@ -106,6 +108,29 @@ std::string gl_threads() {
   return std::to_string(threads) + " " + std::to_string(ticks);
 }
 
+// The web view's draws, told apart by whether the window's frame clock was painting.
+struct Draws {
+  bool in_frame = false;
+  long inside = 0, outside = 0;
+};
+
+void count_draws(GtkWidget* window, GtkWidget* view, Draws& draws) {
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(window);
+  if (clock == nullptr) return;  // never drawn, which the scenario then reports
+  // From the first phase of a frame to its last, so that the paint itself lies within.
+  g_signal_connect(clock, "before-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                     static_cast<Draws*>(data)->in_frame = true;
+                   }), &draws);
+  g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                     static_cast<Draws*>(data)->in_frame = false;
+                   }), &draws);
+  g_signal_connect(view, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer data) -> gboolean {
+                     auto& d = *static_cast<Draws*>(data);
+                     ++(d.in_frame ? d.inside : d.outside);
+                     return FALSE;
+                   }), &draws);
+}
+
 struct Run {
   std::string script;
   fs::path data_dir;
@@ -119,6 +144,7 @@ struct Run {
   int status = 3;
   tovrik::shell::ShellWindow window;
   GtkWidget* other = nullptr;
+  Draws draws;
 };
 
 std::string answer_for(Run& run, const std::string& question) {
@@ -152,6 +178,7 @@ std::string answer_for(Run& run, const std::string& question) {
     const char* forced = std::getenv("WEBKIT_FORCE_COMPOSITING_MODE");
     return forced != nullptr && std::string_view(forced) != "0" ? "true" : "false";
   }
+  if (question == "draws") return std::to_string(run.draws.inside) + " " + std::to_string(run.draws.outside);
   if (question == "window-size") {
     int width = 0, height = 0;
     gtk_window_get_size(run.window.window, &width, &height);
@@ -342,6 +369,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   run.window = *window;
+  // The window is shown, and so realised, as it opens; its frame clock is there now.
+  count_draws(GTK_WIDGET(run.window.window), GTK_WIDGET(run.window.view), run.draws);
 
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(run.window.view);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, "driver", nullptr);
