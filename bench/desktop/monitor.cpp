@@ -443,6 +443,18 @@ bool parse_rect(const std::vector<std::string>& w, Rect& r) {
   return r.w > 0 && r.h > 0;
 }
 
+// The page's reports that come during and after the keys: a key's keydown-to-frame
+// time with the wall times of both, and a phase's frames.
+void take_key_and_frames(const std::vector<std::string>& w, Figures& f) {
+  if (w.size() >= 3 && w[0] == "page" && w[1] == "key") {
+    f.key_page.push_back(std::atof(w[2].c_str()));
+    if (w.size() >= 5) f.key_down_frame.emplace_back(std::atof(w[3].c_str()), std::atof(w[4].c_str()));
+  }
+  if (w.size() >= 5 && w[0] == "page" && w[1] == "frames") {
+    f.frames[w[2]] = {std::atof(w[3].c_str()), std::atof(w[4].c_str())};
+  }
+}
+
 // Pairs each key sent with the first keydown the page saw after it, so that the key's
 // time splits into its way to the page and the way from the page's frame to the screen.
 void split_keys(Figures& f) {
@@ -514,13 +526,7 @@ Figures run_once(X& x, const std::string& name, const fs::path& program, const f
         if (w[2] == "guide") have_guide_rect = parse_rect(w, guide_rect);
       }
       if (w.size() >= 2 && w[0] == "page" && w[1] == "guide") guide = line.substr(11);
-      if (w.size() >= 3 && w[0] == "page" && w[1] == "key") {
-        f.key_page.push_back(std::atof(w[2].c_str()));
-        if (w.size() >= 5) f.key_down_frame.emplace_back(std::atof(w[3].c_str()), std::atof(w[4].c_str()));
-      }
-      if (w.size() >= 5 && w[0] == "page" && w[1] == "frames") {
-        f.frames[w[2]] = {std::atof(w[3].c_str()), std::atof(w[4].c_str())};
-      }
+      take_key_and_frames(w, f);
     }
     if (!memory_taken && !std::isnan(page_done) && now_ms() > page_done + 1000) {
       f.memory = memory_of(pid);
@@ -571,13 +577,7 @@ Figures run_once(X& x, const std::string& name, const fs::path& program, const f
       }
       for (const std::string& line : probe.fresh()) {
         const auto w = words(line);
-        if (w.size() >= 3 && w[0] == "page" && w[1] == "key") {
-          f.key_page.push_back(std::atof(w[2].c_str()));
-          if (w.size() >= 5) f.key_down_frame.emplace_back(std::atof(w[3].c_str()), std::atof(w[4].c_str()));
-        }
-        if (w.size() >= 5 && w[0] == "page" && w[1] == "frames") {
-          f.frames[w[2]] = {std::atof(w[3].c_str()), std::atof(w[4].c_str())};
-        }
+        take_key_and_frames(w, f);
       }
       break;
     }
