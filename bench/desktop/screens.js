@@ -13,7 +13,7 @@ const shoot = async (name) => {
   await new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
   await sleep(300);
   const command = wayland
-    ? 'cd "$(mktemp -d)" && weston-screenshooter && mv wayland-screenshot-*.png "$0"'
+    ? 'cd "$(dirname "$0")" && weston-screenshooter && mv wayland-screenshot-*.png "$0"'
     : 'import -window "$(xdotool getactivewindow)" "$0"';
   const shot = await run('sh', '-c', command, folder + '/' + name + '.png');
   if (shot.status !== 0) failures.push('shot ' + name + ': ' + shot.out);
@@ -77,7 +77,6 @@ gameDocument().getElementById('typing_settings_dialog').close();
 await sleep(500);
 
 field().focus();
-if (wayland) field().value = '';
 await typeText('Enter');
 await until('"Enter" in the field', () => field().value === 'Enter', 10000);
 await pressReturn();
@@ -97,7 +96,10 @@ resume();
 await until('the question', () => state() === 'playing', 60000, state);
 const memorize = app().isMemorize();
 const guide = gameWindow().TypingCore.matcher(app().session.lesson).guide;
-await typeText(guide.slice(0, Math.ceil(guide.length / 2)));
+const half = guide.slice(0, Math.ceil(guide.length / 2));
+await typeText(half);
+// A busy machine can hold keys back past the shot: both drawings must show the same half.
+await until('the first half of the guide in the field', () => field().value === half, 10000, () => field().value);
 await sleep(500);
 await shoot(memorize ? 'question-typing-with-explanation' : 'question-typing');
 await typeText(guide.slice(Math.ceil(guide.length / 2)));

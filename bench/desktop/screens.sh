@@ -13,6 +13,16 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 suite=$(cd "$here/../../tests/desktop" && pwd)
 
+# The driver with screens.js in the row's folder DIR, with the settings given.
+#   shoot_moments DIR ENV...
+shoot_moments() {
+  local dir=$1
+  shift
+  (cd "$dir/app" && env "$@" TOVRIK_SHOTS="$dir/shots" XDG_DATA_HOME="$dir/xdg-data" XDG_CACHE_HOME="$dir/xdg-cache" \
+    NO_AT_BRIDGE=1 timeout 300 ./tovrik-desktop-driver "$suite/checks.js" "$here/screens.js" \
+    >"$dir/driver.out" 2>"$dir/driver.err") || true
+}
+
 # Inside an X session of its own: a window manager, the row's scaling, the driver.
 if [ "${1:-}" = --in-session ]; then
   dir=$2 dpi=$3
@@ -25,9 +35,7 @@ if [ "${1:-}" = --in-session ]; then
     sleep 0.1
   done
   [ -n "$dpi" ] && echo "Xft.dpi: $dpi" | xrdb -merge
-  cd "$dir/app"
-  env "$@" TOVRIK_SHOTS="$dir/shots" XDG_DATA_HOME="$dir/xdg-data" XDG_CACHE_HOME="$dir/xdg-cache" NO_AT_BRIDGE=1 \
-    timeout 300 ./tovrik-desktop-driver "$suite/checks.js" "$here/screens.js" >"$dir/driver.out" 2>"$dir/driver.err" || true
+  shoot_moments "$dir" "$@"
   exit 0
 fi
 
@@ -50,9 +58,7 @@ if [ "${1:-}" = --in-wayland ]; then
     [ -S "$XDG_RUNTIME_DIR/$WAYLAND_DISPLAY" ] && break
     sleep 0.1
   done
-  cd "$dir/app"
-  env "$@" TOVRIK_SHOTS="$dir/shots" XDG_DATA_HOME="$dir/xdg-data" XDG_CACHE_HOME="$dir/xdg-cache" NO_AT_BRIDGE=1 \
-    timeout 300 ./tovrik-desktop-driver "$suite/checks.js" "$here/screens.js" >"$dir/driver.out" 2>"$dir/driver.err" || true
+  shoot_moments "$dir" "$@"
   for shot in "$dir/shots"/*.png; do
     [ -f "$shot" ] && convert "$shot" -trim +repage "$shot"
   done
